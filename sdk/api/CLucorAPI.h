@@ -1,0 +1,129 @@
+#pragma once
+
+#include "api/ICallbackEvent.h"
+#include "api/ILucorAPI.h"
+#include "api/LucorDefs.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCoreApplication;
+class QTimer;
+
+namespace lucor {
+
+class CLucorAPIHandler;
+
+// The library's root object: the worker thread that does all connection
+// I/O, and the ILucorAPI handle given to hosts.
+class CLucorAPI : public QThread, public ILucorAPI
+{
+    Q_OBJECT
+
+public:
+    CLucorAPI();
+    ~CLucorAPI() override;
+
+    // Start the worker and return once it is ready; Stop returns once every
+    // operation queued before it has been handled.
+    void Start();
+    void Stop();
+
+    // ILucorAPI
+    std::string GetSupportedControllers() override;
+    bool FindControllers(int connectionType, const std::string& controllerModels) override;
+    ILuController* CreateDummyController(const std::string& a, const std::string& b) override;
+    const std::vector<ILuController*>& GetAllControllers() override;
+    ILuController* GetControllerByUnique(const std::string& unique) override;
+    std::vector<ILuController*> GetControllers(int connectionType, const std::string& firstParam) override;
+    void SetOperationTimeout(double seconds) override;
+    double GetOperationTimeout() override;
+    bool RegisterCallback(ICallbackEvent* handler) override;
+    bool UnregisterCallback(ICallbackEvent* handler) override;
+    std::string IPAddressToString(uint32_t address) override;
+    uint32_t StringToIPAddress(const std::string& text) override;
+    std::string MACAddressToString(uint64_t value) override;
+    std::string GetAPIVersion() override;
+    bool GroupBroadcast(const std::vector<std::pair<std::string, std::string>>& params,
+                        std::vector<std::string>& replies) override;
+
+    // What a budget of maxWaitTime seconds leaves after the time elapsed on
+    // startTime; never below 0.
+    static double RemainingTime(const QElapsedTimer* startTime, double maxWaitTime);
+    static void Sleep(double seconds);
+
+    void SetResult(int code);
+    int GetResult() const;
+
+    // Worker thread: report a message through the registered callback;
+    // false when none is registered.
+    bool LogEventMessage(ILuController* ctrl, uint32_t type, uint32_t priority, uint32_t code,
+                         std::string message, std::string source);
+
+    // True on the worker thread itself, where a blocking call would wait for
+    // its own thread.
+    bool IsWorkerThread() const;
+
+    std::vector<ILuController*>& Controllers() { return m_controllers; }
+
+signals:
+    void signalFindControllers(int connectionType, QString controllerModels, const QElapsedTimer* startTime,
+                               double maxWaitTime);
+    void signalRegisterCallback(ICallbackEvent* handler);
+    void signalUnregisterCallback(ICallbackEvent* handler);
+    void signalStop();
+
+protected:
+    void run() override;
+
+private:
+    friend class CLucorAPIHandler;
+
+    void SetDefaults();
+    // Time-out a blocking operation runs with (0 selects the fallback).
+    double EffectiveTimeout() const;
+    // The blocking-call hand-shake: emit through the worker, wait for its
+    // result, run whileLocked before the locks are released.
+    int CallWorker(const std::function<void(const QElapsedTimer*, double)>& emitSignal,
+                   const std::function<void()>& whileLocked = nullptr);
+    // The start/stop hand-shake used by callback registration and stop.
+    bool CallWorkerStartStop(const std::function<void()>& emitSignal);
+
+    // Worker thread: the refresh of known controllers and the search.
+    void RunFind(int connectionType, const QString& controllerModels, const QElapsedTimer* startTime,
+                 double maxWaitTime);
+
+    std::vector<ILuController*> m_controllers;
+    CLucorAPIHandler* m_handler = nullptr;
+    double m_fallbackTimeout = FALLBACK_OPERATION_TIMEOUT;
+    int m_result = RESULT_OK;
+    QMutex m_operationMutex;
+    QElapsedTimer m_operationTime;
+    mutable QMutex m_resultMutex;
+    QWaitCondition m_resultCondition;
+    QMutex m_startStopMutex;
+    QWaitCondition m_startStopCondition;
+    QTimer* m_timer = nullptr;
+    // Set and read by any host thread.
+    std::atomic<double> m_operationTimeout{DEFAULT_OPERATION_TIMEOUT};
+    QCoreApplication* m_application = nullptr;
+    ICallbackEvent* m_callback = nullptr;
+
+    // Argument storage of the application object this library creates; it
+    // must live as long as that object.
+    int m_appArgc = 0;
+    char* m_appArgv[2] = {nullptr, nullptr};
+};
+
+} // namespace lucor
+
+Q_DECLARE_METATYPE(const QElapsedTimer*)
+Q_DECLARE_METATYPE(lucor::ICallbackEvent*)

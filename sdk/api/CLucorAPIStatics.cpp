@@ -1,0 +1,19 @@
+// Time helpers of the API object; the program builds these in as well.
+#include "api/CLucorAPI.h"
+
+#include "platform/Sleep.h"
+
+namespace lucor {
+
+double CLucorAPI::RemainingTime(const QElapsedTimer* startTime, double maxWaitTime)
+{
+    const double left = maxWaitTime - static_cast<double>(startTime->elapsed()) / 1000.0;
+    return left < 0.0 ? 0.0 : left;
+}
+
+void CLucorAPI::Sleep(double seconds)
+{
+    SleepMilliseconds(static_cast<long>(seconds * 1000.0));
+}
+
+} // namespace lucor

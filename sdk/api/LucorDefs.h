@@ -1,0 +1,55 @@
+#pragma once
+
+namespace lucor {
+
+enum ResultCode
+{
+    RESULT_OK = 0,
+    RESULT_FAILED = 1,
+    RESULT_TIMEOUT = 2
+};
+
+enum TransactionState
+{
+    TRANSACTION_STATE_IDLE = 0,
+    TRANSACTION_STATE_RUNNING = 1,
+    TRANSACTION_STATE_DONE = 2
+};
+
+// Transaction types are bit values.
+typedef int Transaction;
+enum TransactionType
+{
+    TRANSACTION_READ_ALL = 1,
+    TRANSACTION_READ_PARAMS = 2,
+    TRANSACTION_READ_STATUS = 4,
+    TRANSACTION_READ_LIGHTHEAD = 8,
+    TRANSACTION_WRITE_PARAMS = 16,
+    TRANSACTION_RAW_SEND = 32,
+    TRANSACTION_READ_TRIGGER_ACTIVE = 64,
+    TRANSACTION_WRITE_TRIGGER_ACTIVE = 128
+};
+
+enum ConnectionType
+{
+    CONNECTION_SERIAL = 1,
+    CONNECTION_NETWORK = 4,
+    CONNECTION_NETWORK_MASK = 0x1C
+};
+
+enum RunningMode
+{
+    RUNNING_MODE_OFF = 1,
+    RUNNING_MODE_EXTERNAL_TRIGGER = 2,
+    RUNNING_MODE_CONTINUOUS = 4,
+    RUNNING_MODE_SOFTWARE_TRIGGER = 8,
+    RUNNING_MODE_EXTERNAL_SWITCH = 16,
+    RUNNING_MODE_INTERNAL_TRIGGER = 64
+};
+
+constexpr double DEFAULT_OPERATION_TIMEOUT = 10.0;
+constexpr double FALLBACK_OPERATION_TIMEOUT = 3.0;
+constexpr int PROCESS_TIMER_INTERVAL = 50;  // ms
+constexpr double PROCESS_STEP_TIME = 0.05;  // s
+
+} // namespace lucor
