@@ -94,4 +94,10 @@ private:
     std::deque<CResultSet> m_sets;
 };
 
+// A text result of an exported function, in the calling thread's slot.
+inline const char* ResultText(StringSlot slot, const std::string& text)
+{
+    return CThreadResults::Instance().Text(slot, text);
+}
+
 } // namespace lucor

@@ -59,12 +59,12 @@ void LUCOR_CALL lucor_ExitLucorAPI(void)
 
 const char* LUCOR_CALL lucor_ILucorAPI_GetSupportedControllers(lucor_ILucorAPI* api)
 {
-    return CThreadResults::Instance().Text(SLOT_SUPPORTED_CONTROLLERS, Api(api)->GetSupportedControllers());
+    return ResultText(SLOT_SUPPORTED_CONTROLLERS, Api(api)->GetSupportedControllers());
 }
 
 const char* LUCOR_CALL lucor_ILucorAPI_GetAPIVersion(lucor_ILucorAPI* api)
 {
-    return CThreadResults::Instance().Text(SLOT_API_VERSION, Api(api)->GetAPIVersion());
+    return ResultText(SLOT_API_VERSION, Api(api)->GetAPIVersion());
 }
 
 void LUCOR_CALL lucor_ILucorAPI_SetOperationTimeout(lucor_ILucorAPI* api, double seconds)
@@ -119,7 +119,7 @@ bool LUCOR_CALL lucor_ILucorAPI_UnregisterCallback(lucor_ILucorAPI* api, EventCa
 
 const char* LUCOR_CALL lucor_ILucorAPI_IPAddressToString(lucor_ILucorAPI* api, unsigned address)
 {
-    return CThreadResults::Instance().Text(SLOT_IP_ADDRESS_TO_STRING, Api(api)->IPAddressToString(address));
+    return ResultText(SLOT_IP_ADDRESS_TO_STRING, Api(api)->IPAddressToString(address));
 }
 
 unsigned LUCOR_CALL lucor_ILucorAPI_StringToIPAddress(lucor_ILucorAPI* api, const char* text)
@@ -129,7 +129,7 @@ unsigned LUCOR_CALL lucor_ILucorAPI_StringToIPAddress(lucor_ILucorAPI* api, cons
 
 const char* LUCOR_CALL lucor_ILucorAPI_MACAddressToString(lucor_ILucorAPI* api, uint64_t value)
 {
-    return CThreadResults::Instance().Text(SLOT_MAC_ADDRESS_TO_STRING, Api(api)->MACAddressToString(value));
+    return ResultText(SLOT_MAC_ADDRESS_TO_STRING, Api(api)->MACAddressToString(value));
 }
 
 bool LUCOR_CALL lucor_ILucorAPI_GroupBroadcast(lucor_ILucorAPI* api,

@@ -43,6 +43,12 @@ extern "C" {
 /* Opaque handles. */
 typedef struct lucor_ILucorAPI lucor_ILucorAPI;
 typedef struct lucor_ILuController lucor_ILuController;
+typedef struct lucor_ILuTiming lucor_ILuTiming;
+typedef struct lucor_ILuPhysOutput lucor_ILuPhysOutput;
+typedef struct lucor_ILuLighthead lucor_ILuLighthead;
+typedef struct lucor_ILuLightheadCircuit lucor_ILuLightheadCircuit;
+typedef struct lucor_ILuSignature lucor_ILuSignature;
+typedef struct lucor_IRangeValue lucor_IRangeValue;
 
 /* Result codes of the worker (blocking calls return true only for 0). */
 #define LUCOR_RESULT_OK 0
@@ -121,6 +127,142 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_UnregisterCallback(lucor_ILucorAPI*
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_IPAddressToString(lucor_ILucorAPI* api, unsigned address);
 LUCOR_EXPORT unsigned LUCOR_CALL lucor_ILucorAPI_StringToIPAddress(lucor_ILucorAPI* api, const char* text);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_MACAddressToString(lucor_ILucorAPI* api, uint64_t value);
+
+/* ---- IRangeValue: a value with its interval; SetValue clamps ---- */
+LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_GetMin(lucor_IRangeValue* range);
+LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_GetMax(lucor_IRangeValue* range);
+LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_GetValue(lucor_IRangeValue* range);
+LUCOR_EXPORT void LUCOR_CALL lucor_IRangeValue_SetValue(lucor_IRangeValue* range, double value);
+LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_LimitRange(lucor_IRangeValue* range, double value);
+
+/* ---- ILuController ---- */
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsDummy(lucor_ILuController* c);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnectable(lucor_ILuController* c);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_Connect(lucor_ILuController* c);    /* blocking */
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_Disconnect(lucor_ILuController* c); /* blocking */
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnected(lucor_ILuController* c); /* blocking */
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetConnectionType(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetConnectionParam(lucor_ILuController* c, int index);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetUniqueAddress(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetControllerModel(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetControllerVendor(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetSerialNumber(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetFirmwareVersion(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetHardwareVersion(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetUserDefinedName(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetUserDefinedGroup(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetFaultText(lucor_ILuController* c);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetFaultCode(lucor_ILuController* c);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuController_GetTemperature(lucor_ILuController* c);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuController_GetInputVoltage(lucor_ILuController* c);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuController_GetMaxInputPower(lucor_ILuController* c);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetStatusInfoCount(lucor_ILuController* c);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetStatusInfoName(lucor_ILuController* c, int index);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetStatusInfoValue(lucor_ILuController* c, int index);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_ResetParamsToDefault(lucor_ILuController* c);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetRunningMode(lucor_ILuController* c);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_SetRunningMode(lucor_ILuController* c, int mode);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetAvailableRunningModes(lucor_ILuController* c);
+LUCOR_EXPORT lucor_ILuTiming* LUCOR_CALL lucor_ILuController_GetTiming(lucor_ILuController* c);
+LUCOR_EXPORT lucor_ILuPhysOutput* LUCOR_CALL lucor_ILuController_GetPhysOutput(lucor_ILuController* c);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsLightheadAutoDetectable(lucor_ILuController* c);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_LoadLightheadDefFromFile(lucor_ILuController* c,
+                                                                          const char* fileName);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetSignatureCount(lucor_ILuController* c);
+LUCOR_EXPORT lucor_ILuSignature* LUCOR_CALL lucor_ILuController_GetSignature(lucor_ILuController* c, int index);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetLightheadCount(lucor_ILuController* c);
+LUCOR_EXPORT lucor_ILuLighthead* LUCOR_CALL lucor_ILuController_GetLighthead(lucor_ILuController* c, int index);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController* c);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetAvailableTransactionTypes(lucor_ILuController* c);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_BeginTransaction(lucor_ILuController* c, int type); /* blocking */
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetTransaction(lucor_ILuController* c);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsTransactionDone(lucor_ILuController* c);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_WaitForTransaction(lucor_ILuController* c); /* blocking */
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_AbortTransaction(lucor_ILuController* c);   /* blocking */
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SaveParamsToFile(lucor_ILuController* c, const char* fileName);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_LoadParamsFromFile(lucor_ILuController* c, const char* fileName);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SendSoftwareTrigger(lucor_ILuController* c,
+                                                                     int triggerIndex); /* blocking */
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetDescriptionFileName(lucor_ILuController* c);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_SetBuffersForRawSend(lucor_ILuController* c, const char* command,
+                                                                      int commandSize, char* replyBuffer,
+                                                                      int replyBufferSize, const char* endMarker,
+                                                                      int endMarkerSize);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_ChangeConnectionParams(lucor_ILuController* c,
+                                                                        const char** values,
+                                                                        unsigned* count); /* blocking */
+
+/* ---- ILuTiming ---- */
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerEdge(lucor_ILuTiming* t);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuTiming_SetTriggerEdge(lucor_ILuTiming* t, int edge);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerInputCount(lucor_ILuTiming* t);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerMode(lucor_ILuTiming* t, int input);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuTiming_SetTriggerMode(lucor_ILuTiming* t, int input, int mode);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuTiming_IsTriggerActiveAvailable(lucor_ILuTiming* t);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerActive(lucor_ILuTiming* t, int input);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuTiming_SetTriggerActive(lucor_ILuTiming* t, int input, int active);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuTiming_GetTriggerDelayTime(lucor_ILuTiming* t, int input);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuTiming_GetTriggerOnTime(lucor_ILuTiming* t, int input);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuTiming_GetTriggerOffTime(lucor_ILuTiming* t, int input);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerEventCount(lucor_ILuTiming* t, int input);
+
+/* ---- ILuPhysOutput ---- */
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputsCount(lucor_ILuPhysOutput* p);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputParams(lucor_ILuPhysOutput* p,
+                                                                                     int output);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuPhysOutput_SetVoltageOutputAutosense(lucor_ILuPhysOutput* p, int output,
+                                                                           bool on);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputAutosense(lucor_ILuPhysOutput* p, int output);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputOptimal(lucor_ILuPhysOutput* p, int output);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputMeasure(lucor_ILuPhysOutput* p, int output);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuPhysOutput_GetCurrentOutputsCount(lucor_ILuPhysOutput* p);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuPhysOutput_GetCurrentOutputParams(lucor_ILuPhysOutput* p,
+                                                                                     int channel);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuPhysOutput_GetLoadCurrentMeasure(lucor_ILuPhysOutput* p, int channel);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuPhysOutput_GetLoadVoltageMeasure(lucor_ILuPhysOutput* p, int channel);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuPhysOutput_GetTriggerIndex(lucor_ILuPhysOutput* p, int channel);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuPhysOutput_SetTriggerIndex(lucor_ILuPhysOutput* p, int channel,
+                                                                 int triggerIndex);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuPhysOutput_GetCircuitIndex(lucor_ILuPhysOutput* p, int channel,
+                                                                 int* lightheadIndex, int* circuitIndex);
+
+/* ---- ILuLighthead ---- */
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLighthead_GetVendor(lucor_ILuLighthead* l);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLighthead_GetModel(lucor_ILuLighthead* l);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLighthead_GetSerialNumber(lucor_ILuLighthead* l);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuLighthead_GetSignatureIndex(lucor_ILuLighthead* l);
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLighthead_GetSignatureIdString(lucor_ILuLighthead* l);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuLighthead_IsTemperatureSupported(lucor_ILuLighthead* l);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuLighthead_GetTemperature(lucor_ILuLighthead* l);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuLighthead_GetCircuitCount(lucor_ILuLighthead* l);
+LUCOR_EXPORT lucor_ILuLightheadCircuit* LUCOR_CALL lucor_ILuLighthead_GetCircuit(lucor_ILuLighthead* l, int index);
+
+/* ---- ILuLightheadCircuit ---- */
+LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLightheadCircuit_GetDescription(lucor_ILuLightheadCircuit* k);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuLightheadCircuit_GetJoinedChannels(lucor_ILuLightheadCircuit* k,
+                                                                         const int** channels, unsigned* count);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuLightheadCircuit_GetPulseCurrentRange(lucor_ILuLightheadCircuit* k);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuLightheadCircuit_GetDCCurrentRange(lucor_ILuLightheadCircuit* k);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuLightheadCircuit_GetVoltageRange(lucor_ILuLightheadCircuit* k);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuLightheadCircuit_GetOnTimeRange(lucor_ILuLightheadCircuit* k);
+LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuLightheadCircuit_GetOffTimeRange(lucor_ILuLightheadCircuit* k);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcMaxPulseCurrent(lucor_ILuLightheadCircuit* k,
+                                                                             double onTime, double offTime);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcMaxOnTime(lucor_ILuLightheadCircuit* k,
+                                                                       double current, double offTime);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcMinOffTime(lucor_ILuLightheadCircuit* k,
+                                                                        double current, double onTime);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcVoltage(lucor_ILuLightheadCircuit* k, double current);
+LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcCurrent(lucor_ILuLightheadCircuit* k, double voltage);
+
+/* ---- ILuSignature: a lighthead EEPROM image ---- */
+LUCOR_EXPORT char LUCOR_CALL lucor_ILuSignature_GetFamily(lucor_ILuSignature* s);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuSignature_GetId(lucor_ILuSignature* s, const unsigned char** id,
+                                                      unsigned* size);
+LUCOR_EXPORT int LUCOR_CALL lucor_ILuSignature_GetPagesCount(lucor_ILuSignature* s);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuSignature_GetPage(lucor_ILuSignature* s, int page, const unsigned char** data,
+                                                        unsigned* size);
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuSignature_ArePagesFull(lucor_ILuSignature* s);
 
 #ifdef __cplusplus
 } /* extern "C" */
