@@ -11,20 +11,13 @@ using lucor::test::Bytes;
 
 namespace {
 
-// The worked record and its page.
+// The worked record and its page: the sample circuit on one channel.
 CLightheadLEDData RedCircuit()
 {
-    CLightheadLEDData record;
+    CLightheadLEDData record = test::SampleCircuit();
+    record.first_channel = 0;
     record.joined_channel_count = 1;
-    record.serial_count = 4;
-    record.parallel_count = 2;
-    record.led_max_dc_current = 0.03;
-    record.led_max_pulse_current = 4.0;
-    record.led_max_dc_power = 0.0786;
-    record.led_rc_thermal = 0.0364;
     record.led_max_on_time = 0.5;
-    record.led_uf = 1.9;
-    record.led_rf = 4.0;
     record.led_type_id = 7;
     record.led_wavelength = 63;
     record.user_data = 0x1234;
