@@ -326,3 +326,21 @@ TEST(DIDXml, TextThatXmlCannotCarryFailsTheWrite)
     Write(format, &ok);
     EXPECT_FALSE(ok);
 }
+
+// A missing description is the caller's fault: the library asserts, the
+// program's copy (without assertions) refuses.
+TEST(DIDXmlDeathTest, MissingDescription)
+{
+#if defined(LUCOR_NO_ASSERT)
+    QBuffer buffer;
+    buffer.setData(Document(""));
+    buffer.open(QIODevice::ReadWrite);
+    CDIDLightheadXMLReader reader(nullptr);
+    EXPECT_FALSE(reader.Read(&buffer));
+    CDIDLightheadXMLWriter writer(nullptr);
+    EXPECT_FALSE(writer.Write(&buffer));
+#else
+    EXPECT_DEATH(CDIDLightheadXMLReader reader(nullptr), "m_description");
+    EXPECT_DEATH(CDIDLightheadXMLWriter writer(nullptr), "m_description");
+#endif
+}
