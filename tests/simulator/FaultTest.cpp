@@ -96,6 +96,11 @@ TEST_F(FaultTest, ConnectionDroppedAtItsNthLine)
     EXPECT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, 1000));
     auto again = Connect();
     EXPECT_EQ(again->Exchange("+\r", "+"), QList<QByteArray>({"+"})) << "every connection counts afresh";
+    EXPECT_EQ(simulator.AcceptedConnections(0), 2);
+
+    simulator.DropConnections(0);
+    EXPECT_TRUE(again->WaitForClose(1000)) << "dropped on demand";
+    EXPECT_TRUE(Connect()) << "still listening";
 }
 
 TEST_F(FaultTest, MisshapenAnswerLines)

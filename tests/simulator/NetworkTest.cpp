@@ -90,7 +90,8 @@ TEST_F(NetworkTest, ReadAllOverTcpOnTheControllersOwnAddress)
     EXPECT_EQ(all.first(), "PE#0");
     EXPECT_EQ(all.last(), "A!");
     EXPECT_TRUE(all.contains("LS#" + simulator.Config(0).lighthead.id.toHex().toUpper()));
-    EXPECT_EQ(tcp->Exchange("-\r", "-").size(), 1);
+    tcp->Send("-\r");
+    EXPECT_EQ(tcp->ReadUntil("-", 1000), "-");
     EXPECT_TRUE(simulator.WaitForLine(0, "-\r", 1000));
     EXPECT_EQ(simulator.ReceivedLines(0), QList<QByteArray>({"+\r", "RA\r", "-\r"}));
     EXPECT_EQ(simulator.ReceivedBytes(0), "+\rRA\r-\r");

@@ -206,6 +206,14 @@ CSimController* CSimulator::At(int index) const
     return m_controllers[index].get();
 }
 
+template <typename F>
+auto CSimulator::Read(int index, F read) const -> decltype(read(std::declval<const CSimController&>()))
+{
+    std::lock_guard lock(m_mutex);
+    const CSimController* c = At(index);
+    return c ? read(*c) : decltype(read(*c))();
+}
+
 int CSimulator::ControllerCount() const
 {
     std::lock_guard lock(m_mutex);
@@ -234,9 +242,7 @@ ControllerEndpoint CSimulator::Endpoint(int index) const
 
 ControllerConfig CSimulator::Config(int index) const
 {
-    std::lock_guard lock(m_mutex);
-    const CSimController* c = At(index);
-    return c ? c->Device().Config() : ControllerConfig();
+    return Read(index, [](const CSimController& c) { return c.Device().Config(); });
 }
 
 void CSimulator::SetConfig(int index, const ControllerConfig& config)
@@ -266,9 +272,7 @@ void CSimulator::SetFaults(int index, const ControllerFaults& faults)
 
 ControllerState CSimulator::State(int index) const
 {
-    std::lock_guard lock(m_mutex);
-    const CSimController* c = At(index);
-    return c ? c->Device().State() : ControllerState();
+    return Read(index, [](const CSimController& c) { return c.Device().State(); });
 }
 
 void CSimulator::SetState(int index, const ControllerState& state)
@@ -287,23 +291,17 @@ void CSimulator::QueueDeviceMessage(int index, const DeviceMessage& message)
 
 QList<QByteArray> CSimulator::ReceivedLines(int index) const
 {
-    std::lock_guard lock(m_mutex);
-    const CSimController* c = At(index);
-    return c ? c->ReceivedLines() : QList<QByteArray>();
+    return Read(index, [](const CSimController& c) { return c.ReceivedLines(); });
 }
 
 QByteArray CSimulator::ReceivedBytes(int index) const
 {
-    std::lock_guard lock(m_mutex);
-    const CSimController* c = At(index);
-    return c ? c->ReceivedBytes() : QByteArray();
+    return Read(index, [](const CSimController& c) { return c.ReceivedBytes(); });
 }
 
 QList<QByteArray> CSimulator::ReceivedFirmware(int index) const
 {
-    std::lock_guard lock(m_mutex);
-    const CSimController* c = At(index);
-    return c ? c->ReceivedFirmware() : QList<QByteArray>();
+    return Read(index, [](const CSimController& c) { return c.ReceivedFirmware(); });
 }
 
 QList<ReceivedDatagram> CSimulator::ReceivedDatagrams() const
@@ -322,16 +320,20 @@ void CSimulator::ClearReceived()
 
 int CSimulator::OpenConnections(int index) const
 {
-    std::lock_guard lock(m_mutex);
-    const CSimController* c = At(index);
-    return c ? c->OpenConnections() : 0;
+    return Read(index, [](const CSimController& c) { return c.OpenConnections(); });
 }
 
 int CSimulator::AcceptedConnections(int index) const
 {
+    return Read(index, [](const CSimController& c) { return c.AcceptedConnections(); });
+}
+
+void CSimulator::DropConnections(int index)
+{
     std::lock_guard lock(m_mutex);
-    const CSimController* c = At(index);
-    return c ? c->AcceptedConnections() : 0;
+    CSimController* c = At(index);
+    if (c && c->Kind() == ControllerKind::Network)
+        c->Sessions().clear();
 }
 
 bool CSimulator::WaitUntil(const std::function<bool()>& condition, int timeoutMs) const

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lucor::sim {
@@ -103,6 +104,9 @@ public:
     // TCP connections of a network controller: open now, and accepted in all.
     int OpenConnections(int index) const;
     int AcceptedConnections(int index) const;
+    // Ends the controller's TCP connections now, as a pulled cable would; it
+    // keeps listening.
+    void DropConnections(int index);
 
     // Waits until condition holds (it is checked again whenever the simulator
     // has served something, and at least every 20 ms); false on time-out.
@@ -121,6 +125,8 @@ private:
     };
 
     CSimController* At(int index) const;
+    // What read gives for a controller, under the lock; a default value for an unknown index.
+    template <typename F> auto Read(int index, F read) const -> decltype(read(std::declval<const CSimController&>()));
     int Add(std::unique_ptr<CSimController> controller);
     bool OpenUdp();
     void Wake();
