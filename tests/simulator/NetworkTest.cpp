@@ -1,0 +1,185 @@
+// Network controllers: discovery, address change and group broadcast over
+// UDP 30311, the text protocol over TCP 30313. Runs inside the private namespace.
+#include "SimClients.h"
+
+#include "simulator/CSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace lucor::sim;
+using namespace lucor::sim::test;
+
+namespace {
+
+constexpr quint16 kTcpPort = 30313;
+const QString kBroadcast = "255.255.255.255";
+
+class NetworkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ControllerConfig second = DefaultNetworkConfig(1);
+        second.group = 2;
+        ASSERT_EQ(simulator.AddNetworkController(DefaultNetworkConfig(0)), 0) << qPrintable(simulator.LastError());
+        ASSERT_EQ(simulator.AddNetworkController(second), 1) << qPrintable(simulator.LastError());
+        ASSERT_TRUE(simulator.Start());
+    }
+
+    std::unique_ptr<CStreamClient> Connect(int index)
+    {
+        const ControllerEndpoint endpoint = simulator.Endpoint(index);
+        return CStreamClient::ConnectTcp(endpoint.address, endpoint.tcpPort);
+    }
+
+    // The answers to one broadcast from 10.231.0.1.
+    QList<ReceivedDatagram> Broadcast(const QByteArray& datagram, int ms = 300)
+    {
+        CDatagramClient client("10.231.0.1");
+        EXPECT_TRUE(client.IsBound());
+        EXPECT_TRUE(client.Send(kBroadcast, CSimulator::kUdpPort, datagram));
+        return client.Collect(ms);
+    }
+
+    static std::set<QByteArray> Macs(const QList<ReceivedDatagram>& datagrams)
+    {
+        std::set<QByteArray> macs;
+        for (const ReceivedDatagram& d : datagrams) {
+            for (const QByteArray& line : d.bytes.split('\r')) {
+                if (line.startsWith("VI#"))
+                    macs.insert(line.split('#')[1]);
+            }
+        }
+        return macs;
+    }
+
+    QByteArray Mac(int index) const { return simulator.Config(index).mac.toLatin1(); }
+
+    CSimulator simulator;
+};
+
+} // namespace
+
+TEST_F(NetworkTest, EveryControllerAnswersADiscoveryBroadcast)
+{
+    const QList<ReceivedDatagram> answers = Broadcast("Norvake#D");
+    ASSERT_FALSE(answers.isEmpty());
+    EXPECT_EQ(Macs(answers), std::set<QByteArray>({Mac(0), Mac(1)}));
+    // One identification per controller for every copy of the broadcast that arrived.
+    EXPECT_EQ(answers.size(), 2 * simulator.ReceivedDatagrams().size());
+    EXPECT_EQ(simulator.ReceivedDatagrams().first().bytes, "Norvake#D");
+    for (const ReceivedDatagram& d : answers)
+        EXPECT_EQ(d.senderPort, CSimulator::kUdpPort);
+    EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [&](const ReceivedDatagram& d) {
+        return d.bytes ==
+               "VV#Norvake#NWLUX#2.0#1.3\rVI#" + Mac(0) +
+                   "#F#0AE70002#FFFFFF00\rVN#Line 1\rVA#Auto\rVT#VANT-NWLU4#4#1#4\rVL#5000#20000#5#48\rVG#01";
+    }));
+    EXPECT_TRUE(Broadcast("Norvake#X").isEmpty());
+}
+
+TEST_F(NetworkTest, ReadAllOverTcpOnTheControllersOwnAddress)
+{
+    auto tcp = Connect(0);
+    ASSERT_TRUE(tcp);
+    EXPECT_EQ(tcp->Exchange("+\r", "+"), QList<QByteArray>({"+"}));
+    const QList<QByteArray> all = tcp->Exchange("RA\r", "A!");
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.first(), "PE#0");
+    EXPECT_EQ(all.last(), "A!");
+    EXPECT_TRUE(all.contains("LS#" + simulator.Config(0).lighthead.id.toHex().toUpper()));
+    tcp->Send("-\r");
+    EXPECT_EQ(tcp->ReadUntil("-", 1000), "-");
+    EXPECT_TRUE(simulator.WaitForLine(0, "-\r", 1000));
+    EXPECT_EQ(simulator.ReceivedLines(0), QList<QByteArray>({"+\r", "RA\r", "-\r"}));
+    EXPECT_EQ(simulator.ReceivedBytes(0), "+\rRA\r-\r");
+    EXPECT_TRUE(simulator.ReceivedLines(1).isEmpty());
+
+    auto other = Connect(1);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->Exchange("RV\r", "V!").contains("VN#Line 2"));
+    EXPECT_EQ(simulator.OpenConnections(0), 1);
+    EXPECT_EQ(simulator.OpenConnections(1), 1);
+}
+
+TEST_F(NetworkTest, WrittenParametersAreReadBack)
+{
+    auto tcp = Connect(0);
+    ASSERT_TRUE(tcp);
+    tcp->Exchange("+\r", "+");
+    const QByteArray write = "PE#1\rPT#0#10#100#1000\rPN#0#1\rPT#1#2#1#200\rPN#1#0\rPT#2#2#1#200\rPN#2#1\r"
+                             "PT#3#2#1#200\rPN#3#1\rPO#0#24#1\rPC#0#350\rPI#0#0\rPC#1#0\rPI#1#255\rPC#2#0\rPI#2#2\r"
+                             "PC#3#0\rPI#3#3\rPM#0#3\rSP\r";
+    EXPECT_EQ(tcp->Exchange(write, "S!"), QList<QByteArray>({"S!"}));
+    const QList<QByteArray> parameters = tcp->Exchange("RP\r", "P!");
+    for (const QByteArray& line : write.split('\r')) {
+        if (!line.isEmpty() && line != "SP") {
+            EXPECT_TRUE(parameters.contains(line)) << line.constData();
+        }
+    }
+    const ControllerState state = simulator.State(0);
+    EXPECT_EQ(state.runningModeCode, 3);
+    EXPECT_EQ(state.triggerInputs[0].offTimeUs, 1000);
+    EXPECT_EQ(state.currentOutputs[1].triggerIndex, 255);
+    EXPECT_EQ(state.storeCount, 1);
+}
+
+TEST_F(NetworkTest, AddressChangeMovesTheController)
+{
+    const QList<ReceivedDatagram> answers = Broadcast("Norvake#I#" + Mac(0) + "#F#127.0.0.5#255.0.0.0#Moved#1a");
+    ASSERT_FALSE(answers.isEmpty());
+    EXPECT_EQ(Macs(answers), std::set<QByteArray>({Mac(0)})) << "only the addressed controller answers";
+    EXPECT_TRUE(answers.first().bytes.contains("VI#" + Mac(0) + "#F#7F000005#FF000000"));
+    EXPECT_TRUE(answers.first().bytes.contains("VN#Moved\r"));
+    EXPECT_TRUE(answers.first().bytes.endsWith("VG#1A"));
+
+    const ControllerEndpoint endpoint = simulator.Endpoint(0);
+    EXPECT_EQ(endpoint.address, "127.0.0.5");
+    EXPECT_TRUE(endpoint.listening);
+    EXPECT_FALSE(CStreamClient::ConnectTcp("10.231.0.2", kTcpPort)) << "the old address is gone";
+    auto moved = CStreamClient::ConnectTcp("127.0.0.5", kTcpPort);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->Exchange("RV\r", "V!").contains("VN#Moved"));
+
+    Broadcast("Norvake#I#" + Mac(1) + "#F#192.0.2.7#255.255.255.0#Away");
+    EXPECT_FALSE(simulator.Endpoint(1).listening) << "not an address of this machine";
+}
+
+TEST_F(NetworkTest, GroupBroadcastReachesItsGroupOnly)
+{
+    QByteArray body(72, '\0');
+    body[1] = 2;  // continuous
+    body[4] = 12; // 12 V
+    body[64] = 100;
+    const QList<ReceivedDatagram> answers = Broadcast("Norvake#G#02#00#" + body.toHex().toUpper());
+    ASSERT_FALSE(answers.isEmpty());
+    EXPECT_EQ(Macs(answers), std::set<QByteArray>({Mac(1)}));
+    EXPECT_TRUE(answers.first().bytes.endsWith("\rVG#02#48"));
+    EXPECT_EQ(simulator.State(1).runningModeCode, 2);
+    EXPECT_EQ(simulator.State(1).voltageOutputs[0].voltage, 12);
+    EXPECT_EQ(simulator.State(1).currentOutputs[0].currentMa, 100);
+    EXPECT_EQ(simulator.State(0).runningModeCode, 0);
+}
+
+TEST_F(NetworkTest, SoftwareTriggersDeviceMessagesAndRawCommands)
+{
+    auto tcp = Connect(0);
+    ASSERT_TRUE(tcp);
+    tcp->Send("XT#1\rXT#1\rXT#1\r");
+    EXPECT_TRUE(simulator.WaitUntil([&] { return simulator.State(0).triggerInputs[1].eventCount == 3; }, 1000));
+    simulator.QueueDeviceMessage(0, {1, 1004, 2, 0});
+    const QList<QByteArray> status = tcp->Exchange("RT\r", "T!");
+    EXPECT_TRUE(status.contains("TR#1#3"));
+    EXPECT_TRUE(status.contains("XL#1#1004#2#0"));
+
+    const QByteArray page = QByteArray(32, '\x11').toHex();
+    EXPECT_EQ(tcp->Exchange("UL#2#" + page + "\r", "U!"), QList<QByteArray>({"UL#0", "U!"}));
+    EXPECT_EQ(simulator.Config(0).lighthead.pages[2], QByteArray(32, '\x11'));
+    tcp->Send("UF#6#\r");
+    tcp->Send("ab\r\ncd");
+    EXPECT_EQ(tcp->Exchange("", "U!"), QList<QByteArray>({"UR#0", "U!"}));
+    EXPECT_EQ(simulator.ReceivedFirmware(0), QList<QByteArray>({"ab\r\ncd"}));
+    EXPECT_EQ(simulator.ReceivedLines(0).mid(3), QList<QByteArray>({"RT\r", "UL#2#" + page + "\r", "UF#6#\r"}));
+}

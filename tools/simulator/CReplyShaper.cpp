@@ -1,0 +1,83 @@
+#include "simulator/CReplyShaper.h"
+
+#include <iterator>
+
+namespace lucor::sim {
+
+namespace {
+
+// Lines a confused device might send: none of them names a valid entry or
+// ends a section, so a careful reader skips every one.
+const char* const kGarbage[] = {
+    "", "#", "P", "\xFF\xFE\x80\x01garbage", "QQ#1#2#3", "PT#-1#9#9#9", "TO#0", "LM#99#00FF", "Z", "~~~~#~~~~",
+};
+
+} // namespace
+
+QByteArray CReplyShaper::Shape(const QByteArray& line, const ControllerFaults& faults)
+{
+    QByteArray shaped = line;
+    const int firstSeparator = shaped.indexOf('#');
+    if (faults.shortLines && firstSeparator >= 0) {
+        const int second = shaped.indexOf('#', firstSeparator + 1);
+        if (second >= 0)
+            shaped.truncate(second);
+    }
+    if (faults.nulBytes && firstSeparator >= 0)
+        shaped.insert(firstSeparator, '\0');
+    return shaped;
+}
+
+QByteArray CReplyShaper::LineEnd(const ControllerFaults& faults)
+{
+    return faults.crlfLineEnds ? QByteArray("\r\n") : QByteArray("\r");
+}
+
+QByteArray CReplyShaper::NextGarbage()
+{
+    const QByteArray garbage(kGarbage[m_garbageIndex]);
+    m_garbageIndex = (m_garbageIndex + 1) % int(std::size(kGarbage));
+    return garbage;
+}
+
+QByteArray CReplyShaper::StreamBytes(const QList<QByteArray>& lines, const ControllerFaults& faults)
+{
+    QByteArray bytes;
+    if (lines.isEmpty())
+        return bytes;
+    if (faults.overlongLineBytes > 0)
+        bytes += QByteArray(faults.overlongLineBytes, 'Z');
+    const QByteArray end = LineEnd(faults);
+    for (const QByteArray& line : lines) {
+        if (faults.garbageLines && line.contains('#'))
+            bytes += NextGarbage() + end;
+        bytes += Shape(line, faults) + end;
+    }
+    return bytes;
+}
+
+QList<QByteArray> CReplyShaper::Datagrams(const QList<QByteArray>& lines, const ControllerFaults& faults)
+{
+    QList<QByteArray> datagrams;
+    if (lines.isEmpty())
+        return datagrams;
+    if (faults.emptyDatagrams)
+        datagrams += QByteArray();
+    if (faults.garbageLines)
+        datagrams += NextGarbage();
+    QList<QByteArray> shaped;
+    for (const QByteArray& line : lines)
+        shaped += Shape(line, faults);
+    datagrams += shaped.join(LineEnd(faults));
+    return datagrams;
+}
+
+QByteArray CReplyShaper::FloodLines(int count, const ControllerFaults& faults)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "TX#" + QByteArray::number(m_floodCount++) + LineEnd(faults);
+    return bytes;
+}
+
+} // namespace lucor::sim

@@ -1,0 +1,33 @@
+#pragma once
+
+// Turns a device's answer lines into the bytes and datagrams that leave it,
+// bent by the fault switches that change their shape.
+
+#include "simulator/SimConfig.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace lucor::sim {
+
+class CReplyShaper
+{
+public:
+    // The lines of one answer on a byte stream, each with its line end.
+    QByteArray StreamBytes(const QList<QByteArray>& lines, const ControllerFaults& faults);
+    // The lines of one answer as datagrams: the answer itself, preceded by
+    // what the faults add.
+    QList<QByteArray> Datagrams(const QList<QByteArray>& lines, const ControllerFaults& faults);
+    // Lines of an endless flood ("TX#n"), with their line ends.
+    QByteArray FloodLines(int count, const ControllerFaults& faults);
+
+private:
+    static QByteArray Shape(const QByteArray& line, const ControllerFaults& faults);
+    static QByteArray LineEnd(const ControllerFaults& faults);
+    QByteArray NextGarbage();
+
+    int m_garbageIndex = 0;
+    quint64 m_floodCount = 0;
+};
+
+} // namespace lucor::sim

@@ -1,0 +1,241 @@
+#include "simulator/CSimController.h"
+
+#include "simulator/Wire.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace lucor::sim {
+
+namespace {
+
+constexpr int kFloodLinesPerTick = 64;
+constexpr auto kFloodInterval = std::chrono::milliseconds(2);
+// The flood waits while this much of it has not been taken by the peer.
+constexpr qint64 kFloodBacklog = 64 * 1024;
+
+} // namespace
+
+CSimController::CSimController(ControllerKind kind, const ControllerConfig& config) : m_kind(kind), m_device(config)
+{
+}
+
+bool CSimController::OpenListener(QString* error)
+{
+    CloseListener();
+    const ControllerConfig& config = m_device.Config();
+    const std::optional<quint32> address = ParseIPv4(config.address);
+    if (!address) {
+        *error = QString("not an IPv4 address: %1").arg(config.address);
+        return false;
+    }
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *error = QString("socket: %1").arg(std::strerror(errno));
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(config.tcpPort);
+    local.sin_addr.s_addr = htonl(*address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, 8) != 0) {
+        *error = QString("TCP %1:%2: %3").arg(config.address).arg(config.tcpPort).arg(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    m_listenFd = fd;
+    return true;
+}
+
+void CSimController::CloseListener()
+{
+    if (m_kind == ControllerKind::Network)
+        m_sessions.clear();
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+    m_listenFd = -1;
+}
+
+void CSimController::Accept()
+{
+    if (m_listenFd < 0)
+        return;
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        m_sessions.push_back(std::make_unique<CStreamSession>(fd, true, true));
+        ++m_accepted;
+    }
+}
+
+bool CSimController::OpenTerminal(const QString& linkDir, const QString& nodeName, QString* error)
+{
+    if (!m_terminal.Open(error))
+        return false;
+    if (!linkDir.isEmpty()) {
+        if (!m_terminal.CreateLink(linkDir, nodeName, error)) {
+            m_terminal.Close();
+            return false;
+        }
+        m_comName = CPseudoTerminal::ComNameForNode(nodeName);
+    }
+    m_sessions.push_back(std::make_unique<CStreamSession>(m_terminal.ControllerFd(), false, false));
+    return true;
+}
+
+int CSimController::OpenConnections() const
+{
+    return m_kind == ControllerKind::Network ? int(m_sessions.size()) : 0;
+}
+
+void CSimController::CloseAll()
+{
+    CloseListener();
+    m_sessions.clear();
+    m_terminal.Close();
+}
+
+void CSimController::ClearReceived()
+{
+    m_receivedLines.clear();
+    m_receivedBytes.clear();
+    m_receivedFirmware.clear();
+    m_dashRecord = -1;
+}
+
+bool CSimController::Answering(const CStreamSession& session) const
+{
+    return !m_device.Config().faults.silent && !session.silenced;
+}
+
+void CSimController::Answer(CStreamSession& session, const CDevice::Answer& answer, Clock::time_point now)
+{
+    const ControllerFaults& faults = m_device.Config().faults;
+    if (!Answering(session) || (answer.handshake && faults.noHandshakeAnswer))
+        return;
+    session.Queue(m_shaper.StreamBytes(answer.lines, faults),
+                  now + std::chrono::milliseconds(std::max(0, faults.replyDelayMs)));
+}
+
+bool CSimController::OnInput(CStreamSession& session, const QByteArray& bytes, Clock::time_point now, bool* moved)
+{
+    m_receivedBytes += bytes;
+    session.Append(bytes);
+    for (;;) {
+        const CStreamSession::Event event = session.Next();
+        if (event.kind == CStreamSession::Event::None)
+            break;
+        if (event.kind == CStreamSession::Event::DashReturn) {
+            if (m_dashRecord >= 0 && m_dashRecord < m_receivedLines.size())
+                m_receivedLines[m_dashRecord] += '\r';
+            continue;
+        }
+        if (event.kind == CStreamSession::Event::Raw) {
+            m_receivedFirmware += event.bytes;
+            Answer(session, m_device.OnRawPayload(event.bytes), now);
+            continue;
+        }
+        m_receivedLines += event.bytes;
+        m_dashRecord = event.kind == CStreamSession::Event::Dash ? m_receivedLines.size() - 1 : -1;
+        const ControllerFaults& faults = m_device.Config().faults;
+        if (faults.lineFlood && !session.flooding) {
+            session.flooding = true;
+            session.nextFlood = now;
+        }
+        if (faults.dropAfterLines > 0 && ++session.linesReceived >= faults.dropAfterLines) {
+            if (m_kind == ControllerKind::Network)
+                return false;
+            session.silenced = true;
+        }
+        // A device that keeps quiet takes nothing in either.
+        if (!Answering(session))
+            continue;
+        if (event.kind == CStreamSession::Event::Dash) {
+            session.Queue("-", now + std::chrono::milliseconds(std::max(0, faults.replyDelayMs)));
+            continue;
+        }
+        const CDevice::Answer answer = m_device.OnLine(event.bytes);
+        if (answer.rawBytes > 0)
+            session.ExpectRaw(answer.rawBytes);
+        if (answer.addressChanged && moved)
+            *moved = true;
+        Answer(session, answer, now);
+    }
+    return true;
+}
+
+void CSimController::Flood(CStreamSession& session, Clock::time_point now)
+{
+    if (!session.flooding || !Answering(session) || now < session.nextFlood)
+        return;
+    if (session.PendingBytes() < kFloodBacklog)
+        session.Queue(m_shaper.FloodLines(kFloodLinesPerTick, m_device.Config().faults), now);
+    session.nextFlood = now + kFloodInterval;
+}
+
+bool CSimController::ServeStreams(Clock::time_point now)
+{
+    bool moved = false;
+    char buffer[65536];
+    for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+        CStreamSession& session = **it;
+        bool alive = true;
+        for (;;) {
+            const ssize_t got = ::read(session.Fd(), buffer, sizeof buffer);
+            if (got > 0) {
+                alive = OnInput(session, QByteArray(buffer, int(got)), now, &moved);
+                if (!alive) {
+                    session.Flush(now); // what was answered before the drop still leaves
+                    break;
+                }
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            // End of a TCP stream, or an error; a terminal stays as it is.
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                alive = m_kind == ControllerKind::Serial;
+            break;
+        }
+        if (alive) {
+            Flood(session, now);
+            alive = session.Flush(now) || m_kind == ControllerKind::Serial;
+        }
+        it = alive ? it + 1 : m_sessions.erase(it);
+        if (moved)
+            break; // the caller moves the device, which ends its connections
+    }
+    return moved;
+}
+
+std::optional<CSimController::Clock::time_point> CSimController::NextDue() const
+{
+    std::optional<Clock::time_point> due;
+    for (const auto& session : m_sessions) {
+        std::optional<Clock::time_point> next = session->NextDue();
+        if (session->flooding && (!next || session->nextFlood < *next))
+            next = session->nextFlood;
+        if (next && (!due || *next < *due))
+            due = next;
+    }
+    return due;
+}
+
+QList<QByteArray> CSimController::AnswerDatagram(const QByteArray& datagram, bool* moved)
+{
+    if (m_device.Config().faults.silent)
+        return {};
+    const QList<QByteArray> lines = m_device.OnDatagramCommand(datagram, moved);
+    return m_shaper.Datagrams(lines, m_device.Config().faults);
+}
+
+} // namespace lucor::sim

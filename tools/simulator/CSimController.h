@@ -1,0 +1,89 @@
+#pragma once
+
+// One simulated controller inside the simulator: its device, how its answers
+// are shaped, its streams (TCP connections or its pseudo-terminal) and the
+// record of everything it received. Not locked: the simulator's lock guards it.
+
+#include "simulator/CDevice.h"
+#include "simulator/CPseudoTerminal.h"
+#include "simulator/CReplyShaper.h"
+#include "simulator/CStreamSession.h"
+#include "simulator/SimConfig.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace lucor::sim {
+
+class CSimController
+{
+public:
+    using Clock = CStreamSession::Clock;
+
+    CSimController(ControllerKind kind, const ControllerConfig& config);
+
+    ControllerKind Kind() const { return m_kind; }
+    CDevice& Device() { return m_device; }
+    const CDevice& Device() const { return m_device; }
+
+    // Network: the TCP listener on the configured address and port. Closing
+    // it also ends every connection.
+    bool OpenListener(QString* error);
+    void CloseListener();
+    int ListenFd() const { return m_listenFd; }
+    bool IsListening() const { return m_listenFd >= 0; }
+    void Accept();
+
+    // Serial: the pseudo-terminal, linked as dir/nodeName when dir is given.
+    bool OpenTerminal(const QString& linkDir, const QString& nodeName, QString* error);
+    const CPseudoTerminal& Terminal() const { return m_terminal; }
+    QString ComName() const { return m_comName; }
+
+    std::vector<std::unique_ptr<CStreamSession>>& Sessions() { return m_sessions; }
+    int OpenConnections() const;
+    int AcceptedConnections() const { return m_accepted; }
+
+    // Reads what each stream holds, answers it and writes what is due; ends
+    // the streams that are gone. True when the device moved to a new address.
+    bool ServeStreams(Clock::time_point now);
+    // The datagrams that answer one command datagram; none when the device
+    // keeps quiet. moved tells that the device moved to a new address.
+    QList<QByteArray> AnswerDatagram(const QByteArray& datagram, bool* moved);
+    // The earliest time one of its streams wants service.
+    std::optional<Clock::time_point> NextDue() const;
+    void CloseAll();
+
+    // Every line as it arrived (with its "\r"; a lone '-' as "-"), every
+    // byte, and the raw data of each "UF" command.
+    const QList<QByteArray>& ReceivedLines() const { return m_receivedLines; }
+    const QByteArray& ReceivedBytes() const { return m_receivedBytes; }
+    const QList<QByteArray>& ReceivedFirmware() const { return m_receivedFirmware; }
+    void ClearReceived();
+
+private:
+    // False when the session ends (dropped connection).
+    bool OnInput(CStreamSession& session, const QByteArray& bytes, Clock::time_point now, bool* moved);
+    void Answer(CStreamSession& session, const CDevice::Answer& answer, Clock::time_point now);
+    void Flood(CStreamSession& session, Clock::time_point now);
+    bool Answering(const CStreamSession& session) const;
+
+    ControllerKind m_kind;
+    CDevice m_device;
+    CReplyShaper m_shaper;
+    int m_listenFd = -1;
+    int m_accepted = 0;
+    CPseudoTerminal m_terminal;
+    QString m_comName;
+    std::vector<std::unique_ptr<CStreamSession>> m_sessions;
+    int m_dashRecord = -1;
+    QList<QByteArray> m_receivedLines;
+    QByteArray m_receivedBytes;
+    QList<QByteArray> m_receivedFirmware;
+};
+
+} // namespace lucor::sim

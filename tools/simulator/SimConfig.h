@@ -1,0 +1,137 @@
+#pragma once
+
+// What a simulated controller is (its identity, limits and lighthead), how it
+// misbehaves on request, and the parameter and status set it holds.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace lucor::sim {
+
+enum class ControllerKind
+{
+    Network,
+    Serial
+};
+
+// Ways to make a controller misbehave. All off by default.
+struct ControllerFaults
+{
+    bool silent = false;                 // answers nothing (datagrams, TCP and serial); still records what it gets
+    bool noHandshakeAnswer = false;      // ignores the opening handshake "+"
+    int replyDelayMs = 0;                // every answer leaves this late
+    int dropAfterLines = 0;              // TCP: closes the connection when this line arrives (unanswered);
+                                         // serial: falls silent instead. 0: never
+    bool shortLines = false;             // answer lines cut after their first field ("PT#0#2#1#200" goes as "PT#0")
+    bool garbageLines = false;           // a garbage line before every answer line (a garbage datagram before each)
+    bool nulBytes = false;               // a NUL byte after the tag of every answer line that has fields
+    int overlongLineBytes = 0;           // before every answer, this many bytes without "\r"
+    bool lineFlood = false;              // once a line has arrived, endless lines ("TX#n") until the connection ends
+    bool crlfLineEnds = false;           // answer lines end with "\r\n" (datagram lines are separated by it)
+    bool emptyDatagrams = false;         // a zero-length datagram before every datagram answer
+    bool lowerCaseMac = false;           // the identification reports the MAC in lower case
+    std::optional<qint64> reportedCount; // the "VT" line reports this for all three counts
+};
+
+// The lighthead's 1-Wire EEPROM as the controller reads it.
+struct LightheadImage
+{
+    QByteArray id;           // 8 bytes, family code first; a family of 0 means no lighthead
+    QList<QByteArray> pages; // 32 bytes each, as many as the family has
+};
+
+struct ControllerConfig
+{
+    QString mac; // 12 hexadecimal digits, as the "VI" line reports it
+    QString vendor = "Norvake";
+    QString family = "NWLUX";
+    QString hardwareVersion = "2.0";
+    QString firmwareVersion = "1.3";
+    QString model = "VANT-NWLU4";
+    QString name;
+    int group = 1;                // 0 to 255
+    QString idCheckMode = "Auto"; // the "VA" line
+    bool dhcp = false;
+    QString address; // IPv4; a network controller listens on it (TCP)
+    QString mask = "255.255.255.0";
+    quint16 tcpPort = 30313;
+    int currentOutputs = 4; // 0 to 64 each
+    int voltageOutputs = 1;
+    int triggerInputs = 4;
+    double maxContinuousCurrentMa = 5000;
+    double maxPulseCurrentMa = 20000;
+    double minOutputVoltage = 5;
+    double maxOutputVoltage = 48;
+    LightheadImage lighthead;    // empty id: no lighthead
+    std::optional<int> analogId; // reported as "LA" when set
+    ControllerFaults faults;
+    QString serialNodeName; // serial: name of the link in the link folder (ttyUSB0, ttyS3, ttyACM1);
+                            // empty: the first free ttyUSB<k>
+};
+
+struct TriggerInput
+{
+    int delayUs = 2;
+    int onTimeUs = 1;
+    int offTimeUs = 200;
+    int mode = 1;   // 1 enabled, 0 disabled
+    int active = 1; // 1 or 0
+    quint16 eventCount = 0;
+};
+
+struct VoltageOutput
+{
+    int voltage = 0; // volts
+    int autosense = 0;
+    double optimalVoltage = 0;
+    double measuredVoltage = 0;
+};
+
+struct CurrentOutput
+{
+    int currentMa = 0;
+    int triggerIndex = 255; // 255: none
+    double loadCurrentMa = 0;
+    double loadVoltage = 0;
+};
+
+// Values as the device holds them, in its wire units.
+struct ControllerState
+{
+    int runningModeCode = 0; // 0 off, 1 external trigger, 2 continuous, 3 software trigger, 4 external switch,
+                             // 5 internal trigger
+    int triggerEdgeCode = 0; // 0 positive, 1 negative
+    std::vector<TriggerInput> triggerInputs;
+    std::vector<VoltageOutput> voltageOutputs;
+    std::vector<CurrentOutput> currentOutputs;
+    int faultCode = 0;
+    double temperature = 32.5;
+    double inputVoltage = 24.0;
+    double maxInputPower = 60.0;
+    int storeCount = 0;       // "SP" commands taken
+    int eepromEraseCount = 0; // "Norvake#E#" commands taken
+    int resetCount = 0;       // "Norvake#B#" commands taken
+};
+
+// A report the device sends as an "XL" line.
+struct DeviceMessage
+{
+    int priority = 0;
+    int code = 0;
+    int number1 = 0;
+    int number2 = 0;
+};
+
+// A believable configuration for controller n (distinct MAC, name and, for a
+// network controller, the address 10.231.n.2 of the private namespace).
+ControllerConfig DefaultNetworkConfig(int n);
+ControllerConfig DefaultSerialConfig(int n);
+
+// The state a freshly powered controller of this configuration holds.
+ControllerState InitialState(const ControllerConfig& config);
+
+} // namespace lucor::sim

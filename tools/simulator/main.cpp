@@ -1,0 +1,238 @@
+// lucor-sim: simulated controllers until the program is stopped (SIGINT,
+// SIGTERM or SIGHUP). Prints one line per controller saying where it
+// listens, then "ready".
+#include "simulator/CSimulator.h"
+#include "simulator/LightheadImage.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSet>
+
+#include <csignal>
+#include <cstdio>
+
+using namespace lucor::sim;
+
+namespace {
+
+struct Options
+{
+    int networkCount = 2;
+    int serialCount = 1;
+    QStringList addresses;
+    QString serialDir;
+    QSet<int> faulty; // empty: every controller
+    ControllerConfig shared;
+    bool noLighthead = false;
+};
+
+[[noreturn]] void Fail(const QString& message)
+{
+    std::fprintf(stderr, "lucor-sim: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+int NumberOption(const QCommandLineParser& parser, const QString& name)
+{
+    bool ok = false;
+    const int value = parser.value(name).toInt(&ok);
+    if (!ok)
+        Fail(QString("--%1 takes a number").arg(name));
+    return value;
+}
+
+QList<double> NumberList(const QCommandLineParser& parser, const QString& name, int count)
+{
+    QList<double> values;
+    for (const QString& item : parser.value(name).split(',')) {
+        bool ok = false;
+        values.append(item.toDouble(&ok));
+        if (!ok)
+            break;
+    }
+    if (values.size() != count)
+        Fail(QString("--%1 takes %2 numbers separated by commas").arg(name).arg(count));
+    return values;
+}
+
+Options Parse(const QCoreApplication& app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Simulated strobe controllers: network controllers on UDP 30311 and TCP 30313, "
+                                     "serial controllers on pseudo-terminals. Runs until stopped.");
+    parser.addHelpOption();
+    parser.addOptions({
+        {"network", "Number of network controllers (default 2).", "n", "2"},
+        {"serial", "Number of serial controllers (default 1).", "m", "1"},
+        {"address", "Address of the next network controller (repeatable; default 10.231.k.2).", "ipv4"},
+        {"serial-dir", "Folder for device-node links of the serial controllers (ttyUSB0, ...).", "dir"},
+        {"faulty", "Apply the fault options only to this controller index (repeatable).", "index"},
+        {"model", "Model text.", "text"},
+        {"firmware", "Firmware version text.", "text"},
+        {"hardware", "Hardware version text.", "text"},
+        {"group", "Group number (0 to 255).", "n"},
+        {"counts", "Current outputs, voltage outputs and trigger inputs.", "c,v,t"},
+        {"limits", "Continuous and pulse current (mA), minimum and maximum voltage (V).", "mA,mA,V,V"},
+        {"analog-id", "Analog lighthead ID to report.", "n"},
+        {"no-lighthead", "Report no lighthead."},
+        {"silent", "Fault: answer nothing."},
+        {"no-handshake-answer", "Fault: ignore the opening handshake."},
+        {"reply-delay", "Fault: send every answer this late.", "ms"},
+        {"drop-after", "Fault: drop a TCP connection at its n-th line (serial: fall silent).", "n"},
+        {"short-lines", "Fault: cut answer lines after their first field."},
+        {"garbage-lines", "Fault: garbage before every answer line."},
+        {"nul-bytes", "Fault: a NUL byte inside every answer line."},
+        {"overlong-line", "Fault: this many bytes without a line end before every answer.", "bytes"},
+        {"line-flood", "Fault: endless lines once a line has arrived."},
+        {"crlf", "Fault: end answer lines with CR LF."},
+        {"empty-datagrams", "Fault: a zero-length datagram before every datagram answer."},
+        {"lower-case-mac", "Fault: report the MAC in lower case."},
+        {"reported-count", "Fault: report this number for all three counts.", "n"},
+    });
+    parser.process(app);
+
+    Options options;
+    options.networkCount = NumberOption(parser, "network");
+    options.serialCount = NumberOption(parser, "serial");
+    options.addresses = parser.values("address");
+    options.serialDir = parser.value("serial-dir");
+    for (const QString& index : parser.values("faulty"))
+        options.faulty.insert(index.toInt());
+    ControllerConfig& c = options.shared;
+    if (parser.isSet("model"))
+        c.model = parser.value("model");
+    if (parser.isSet("firmware"))
+        c.firmwareVersion = parser.value("firmware");
+    if (parser.isSet("hardware"))
+        c.hardwareVersion = parser.value("hardware");
+    if (parser.isSet("group"))
+        c.group = NumberOption(parser, "group");
+    if (parser.isSet("counts")) {
+        const QList<double> counts = NumberList(parser, "counts", 3);
+        c.currentOutputs = int(counts[0]);
+        c.voltageOutputs = int(counts[1]);
+        c.triggerInputs = int(counts[2]);
+    }
+    if (parser.isSet("limits")) {
+        const QList<double> limits = NumberList(parser, "limits", 4);
+        c.maxContinuousCurrentMa = limits[0];
+        c.maxPulseCurrentMa = limits[1];
+        c.minOutputVoltage = limits[2];
+        c.maxOutputVoltage = limits[3];
+    }
+    if (parser.isSet("analog-id"))
+        c.analogId = NumberOption(parser, "analog-id");
+    options.noLighthead = parser.isSet("no-lighthead");
+
+    ControllerFaults& f = c.faults;
+    f.silent = parser.isSet("silent");
+    f.noHandshakeAnswer = parser.isSet("no-handshake-answer");
+    f.replyDelayMs = parser.isSet("reply-delay") ? NumberOption(parser, "reply-delay") : 0;
+    f.dropAfterLines = parser.isSet("drop-after") ? NumberOption(parser, "drop-after") : 0;
+    f.shortLines = parser.isSet("short-lines");
+    f.garbageLines = parser.isSet("garbage-lines");
+    f.nulBytes = parser.isSet("nul-bytes");
+    f.overlongLineBytes = parser.isSet("overlong-line") ? NumberOption(parser, "overlong-line") : 0;
+    f.lineFlood = parser.isSet("line-flood");
+    f.crlfLineEnds = parser.isSet("crlf");
+    f.emptyDatagrams = parser.isSet("empty-datagrams");
+    f.lowerCaseMac = parser.isSet("lower-case-mac");
+    if (parser.isSet("reported-count"))
+        f.reportedCount = parser.value("reported-count").toLongLong();
+    return options;
+}
+
+// The shared options laid over a controller's own defaults.
+ControllerConfig Configure(ControllerConfig config, const Options& options, int index)
+{
+    const ControllerConfig& shared = options.shared;
+    const ControllerConfig defaults;
+    config.model = shared.model;
+    config.firmwareVersion = shared.firmwareVersion;
+    config.hardwareVersion = shared.hardwareVersion;
+    config.group = shared.group;
+    config.maxContinuousCurrentMa = shared.maxContinuousCurrentMa;
+    config.maxPulseCurrentMa = shared.maxPulseCurrentMa;
+    config.minOutputVoltage = shared.minOutputVoltage;
+    config.maxOutputVoltage = shared.maxOutputVoltage;
+    config.analogId = shared.analogId;
+    if (shared.currentOutputs != defaults.currentOutputs || shared.voltageOutputs != defaults.voltageOutputs ||
+        shared.triggerInputs != defaults.triggerInputs) {
+        config.currentOutputs = shared.currentOutputs;
+        config.voltageOutputs = shared.voltageOutputs;
+        config.triggerInputs = shared.triggerInputs;
+        config.lighthead = DefaultLighthead(config.currentOutputs, config.mac.toULongLong(nullptr, 16));
+    }
+    if (options.noLighthead)
+        config.lighthead = LightheadImage();
+    if (options.faulty.isEmpty() || options.faulty.contains(index))
+        config.faults = shared.faults;
+    return config;
+}
+
+void Print(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QString OrDash(const QString& text)
+{
+    return text.isEmpty() ? QString("-") : text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    app.setApplicationName("lucor-sim");
+    const Options options = Parse(app);
+
+    // Block the stop signals before the simulator's thread starts, so that
+    // only sigwait below takes them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stopSignals, s);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    CSimulator simulator;
+    simulator.SetSerialLinkDir(options.serialDir);
+    for (int n = 0; n < options.networkCount; ++n) {
+        ControllerConfig config = Configure(DefaultNetworkConfig(n), options, n);
+        if (n < options.addresses.size())
+            config.address = options.addresses[n];
+        if (simulator.AddNetworkController(config) < 0)
+            Fail(simulator.LastError());
+    }
+    for (int m = 0; m < options.serialCount; ++m) {
+        const int index = options.networkCount + m;
+        if (simulator.AddSerialController(Configure(DefaultSerialConfig(m), options, index)) < 0)
+            Fail(simulator.LastError());
+    }
+    if (!simulator.Start())
+        Fail(simulator.LastError());
+
+    for (int i = 0; i < simulator.ControllerCount(); ++i) {
+        const ControllerEndpoint e = simulator.Endpoint(i);
+        const QString mac = simulator.Config(i).mac;
+        if (e.kind == ControllerKind::Network) {
+            Print(QString("network index=%1 mac=%2 address=%3 tcp=%4 udp=%5")
+                      .arg(i)
+                      .arg(mac, e.address)
+                      .arg(e.tcpPort)
+                      .arg(CSimulator::kUdpPort));
+        } else {
+            Print(QString("serial index=%1 mac=%2 pty=%3 link=%4 com=%5")
+                      .arg(i)
+                      .arg(mac, e.terminalPath, OrDash(e.linkPath), OrDash(e.comName)));
+        }
+    }
+    Print("ready");
+
+    int received = 0;
+    sigwait(&stopSignals, &received);
+    simulator.Stop();
+    return 0;
+}
