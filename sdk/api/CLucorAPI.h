@@ -21,6 +21,7 @@ class QTimer;
 namespace lucor {
 
 class CLucorAPIHandler;
+class IConnection;
 
 // The library's root object: the worker thread that does all connection
 // I/O, and the ILucorAPI handle given to hosts.
@@ -60,13 +61,23 @@ public:
     static double RemainingTime(const QElapsedTimer* startTime, double maxWaitTime);
     static void Sleep(double seconds);
 
+    // One line from the connection, its terminator (any character of
+    // terminators) included; false, with the line empty, when no complete
+    // line is pending.
+    static bool ReadUntil(IConnection* connection, QString& line, const QString& terminators);
+    // Drops pending input, then sends the command until the expected text
+    // arrives: at least one attempt and at most tries, each waiting up to
+    // seconds. The reply stays in the input.
+    static bool SendAndWait(int tries, double seconds, IConnection* connection, const QString& command,
+                            const QString& expected);
+
     void SetResult(int code);
     int GetResult() const;
 
     // Worker thread: report a message through the registered callback;
     // false when none is registered.
-    bool LogEventMessage(ILuController* ctrl, uint32_t type, uint32_t priority, uint32_t code,
-                         std::string message, std::string source);
+    bool LogEventMessage(ILuController* ctrl, uint32_t type, uint32_t priority, uint32_t code, std::string message,
+                         std::string source);
 
     // True on the worker thread itself, where a blocking call would wait for
     // its own thread.

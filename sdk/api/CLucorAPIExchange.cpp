@@ -1,0 +1,94 @@
+// The line reader and the send-and-wait exchange on a connection; the
+// program builds these in as well.
+#include "api/CLucorAPI.h"
+
+#include "connections/ByteText.h"
+#include "connections/IConnection.h"
+
+namespace lucor {
+
+namespace {
+
+constexpr qint64 PEEK_SIZE = 1024;
+constexpr int LINE_ATTEMPTS = 2;
+constexpr double LINE_WAIT = 0.02;
+constexpr double REPLY_POLL = 0.02;
+
+// The first byte in [from, to) that is one of the terminators, else -1.
+int FindTerminator(const QByteArray& bytes, const QByteArray& terminators, int from, int to)
+{
+    for (int i = from; i < to; ++i) {
+        if (terminators.contains(bytes[i]))
+            return i;
+    }
+    return -1;
+}
+
+// Bytes are text up to their first NUL byte.
+int TextEnd(const QByteArray& bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return nul >= 0 ? nul : bytes.size();
+}
+
+// How many leading bytes of the pending input no call can ever return as a
+// line: a line cut by a NUL byte (through its terminator when that is
+// there), or a full peek without a terminator. 0 while a line may still
+// complete.
+qint64 UnusableBytes(const QByteArray& peeked, const QByteArray& terminators)
+{
+    const int nul = TextEnd(peeked);
+    if (nul < peeked.size()) {
+        const int end = FindTerminator(peeked, terminators, nul + 1, peeked.size());
+        return end >= 0 ? end + 1 : nul + 1;
+    }
+    return peeked.size() >= PEEK_SIZE ? peeked.size() : 0;
+}
+
+} // namespace
+
+bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString& terminators)
+{
+    line.clear();
+    if (connection->BytesAvailable() == 0) {
+        connection->WaitForReadyRead(0.0);
+        if (connection->BytesAvailable() == 0)
+            return false;
+    }
+    const QByteArray terminatorBytes = TextToBytes(terminators);
+    QByteArray peeked;
+    for (int attempt = 0; attempt < LINE_ATTEMPTS; ++attempt) {
+        peeked = connection->Peek(PEEK_SIZE);
+        const int end = FindTerminator(peeked, terminatorBytes, 0, TextEnd(peeked));
+        if (end >= 0) {
+            line = BytesToText(connection->Read(end + 1));
+            return true;
+        }
+        connection->WaitForReadyRead(LINE_WAIT);
+    }
+    // Left in place, such bytes would stall every later read for good.
+    const qint64 unusable = UnusableBytes(peeked, terminatorBytes);
+    if (unusable > 0)
+        connection->Read(unusable);
+    return false;
+}
+
+bool CLucorAPI::SendAndWait(int tries, double seconds, IConnection* connection, const QString& command,
+                            const QString& expected)
+{
+    connection->ReadAll();
+    const QByteArray bytes = TextToBytes(command);
+    bool found = false;
+    for (int attempt = 0; !found && (attempt == 0 || attempt < tries); ++attempt) {
+        QElapsedTimer clock;
+        clock.start();
+        connection->Write(bytes);
+        do {
+            connection->WaitForReadyRead(REPLY_POLL);
+            found = BytesToText(connection->Peek(PEEK_SIZE)).contains(expected);
+        } while (!found && RemainingTime(&clock, seconds) > 0.0);
+    }
+    return found;
+}
+
+} // namespace lucor

@@ -1,0 +1,58 @@
+#include "connections/CConnectionBase.h"
+
+#include <QIODevice>
+
+#include <climits>
+
+namespace lucor {
+
+CConnectionBase::CConnectionBase(QIODevice* device) : m_device(device)
+{
+}
+
+int CConnectionBase::ToMilliseconds(double seconds)
+{
+    const double milliseconds = seconds * 1000.0;
+    if (!(milliseconds > 0.0))
+        return 0;
+    return milliseconds >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(milliseconds);
+}
+
+qint64 CConnectionBase::BytesAvailable() const
+{
+    return m_device->bytesAvailable();
+}
+
+bool CConnectionBase::WaitForReadyRead(double seconds)
+{
+    return m_device->waitForReadyRead(ToMilliseconds(seconds));
+}
+
+bool CConnectionBase::WaitForBytesWritten(double seconds)
+{
+    return m_device->waitForBytesWritten(ToMilliseconds(seconds));
+}
+
+QByteArray CConnectionBase::Peek(qint64 maxSize)
+{
+    return m_device->peek(maxSize);
+}
+
+QByteArray CConnectionBase::Read(qint64 maxSize)
+{
+    return m_device->read(maxSize);
+}
+
+QByteArray CConnectionBase::ReadAll()
+{
+    return m_device->readAll();
+}
+
+qint64 CConnectionBase::Write(const QByteArray& data)
+{
+    const qint64 written = m_device->write(data);
+    Flush();
+    return written;
+}
+
+} // namespace lucor

@@ -1,0 +1,50 @@
+#include "connections/CTcpSocket.h"
+
+namespace lucor {
+
+CTcpSocket::CTcpSocket(const QHostAddress& address, quint16 port)
+    : QObject(nullptr), CConnectionBase(&m_socket), m_address(address), m_port(port)
+{
+    connect(&m_socket, &QAbstractSocket::stateChanged, this, &CTcpSocket::OnStateChanges);
+    connect(&m_socket, &QAbstractSocket::errorOccurred, this, &CTcpSocket::OnError);
+}
+
+CTcpSocket::~CTcpSocket() = default;
+
+bool CTcpSocket::Open(double seconds)
+{
+    if (IsOpen())
+        return true;
+    m_socket.connectToHost(m_address, m_port, QIODevice::ReadWrite);
+    return m_socket.waitForConnected(ToMilliseconds(seconds));
+}
+
+bool CTcpSocket::Close(double seconds)
+{
+    m_socket.disconnectFromHost();
+    // A peer that does not take the rest of the output would keep the
+    // socket closing, and every later Open would fail.
+    if (m_socket.state() != QAbstractSocket::UnconnectedState && !m_socket.waitForDisconnected(ToMilliseconds(seconds)))
+        m_socket.abort();
+    return m_socket.state() == QAbstractSocket::UnconnectedState;
+}
+
+bool CTcpSocket::IsOpen() const
+{
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+bool CTcpSocket::Flush()
+{
+    return m_socket.flush();
+}
+
+void CTcpSocket::OnStateChanges(QAbstractSocket::SocketState)
+{
+}
+
+void CTcpSocket::OnError(QAbstractSocket::SocketError)
+{
+}
+
+} // namespace lucor

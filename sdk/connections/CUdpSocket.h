@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QUdpSocket>
+
+namespace lucor {
+
+// A UDP socket whose broadcasts leave once through each local IPv4 address
+// (loopback excepted), each from a free port of that address, and whose
+// reads take the replies to those copies as if they came to this socket.
+// Readers poll hasPendingDatagrams; they need no signals.
+class CUdpSocket : public QUdpSocket
+{
+    Q_OBJECT
+
+public:
+    explicit CUdpSocket(QObject* parent = nullptr);
+    ~CUdpSocket() override;
+
+    // Connects to the host and port given to connectToHost before, waiting
+    // up to 100 ms.
+    bool open(OpenMode mode) override;
+    void connectToHost(const QString& hostName, quint16 port, OpenMode mode = ReadWrite,
+                       NetworkLayerProtocol protocol = AnyIPProtocol) override;
+    void connectToHost(const QHostAddress& address, quint16 port, OpenMode mode = ReadWrite) override;
+
+    // To QHostAddress::Broadcast: one copy through every per-interface
+    // socket, the result of the last (0 when there is none). Any other
+    // destination: through this socket itself.
+    qint64 writeDatagram(const QByteArray& data, const QHostAddress& address, quint16 port);
+    bool hasPendingDatagrams();
+    // The size of the datagram the next read takes, this socket's own first;
+    // 0 when none is pending.
+    qint64 pendingDatagramSize();
+    // One datagram, with its real sender; 0 when none is pending.
+    qint64 readDatagram(char* data, qint64 maxSize, QHostAddress* address = nullptr, quint16* port = nullptr);
+
+public slots:
+    void OnBroadcastReceive();
+    // Each bind makes the per-interface sockets when it succeeds. The forms
+    // without an address bind the IPv4 any-address, so that senders show as
+    // IPv4 addresses.
+    bool bind(const QHostAddress& address, quint16 port);
+    bool bind(quint16 port = 0);
+    bool bind(const QHostAddress& address, quint16 port, BindMode mode);
+    bool bind(quint16 port, BindMode mode);
+    void close() override;
+
+private:
+    void CreateBroadcastSockets();
+    void DeleteBroadcastSockets();
+
+    QList<QUdpSocket*> m_broadcastSockets;
+    // Whose datagram the next read takes: this socket or a per-interface one.
+    QUdpSocket* m_pendingSocket = nullptr;
+    QString m_hostName;
+    quint16 m_hostPort = 0;
+};
+
+} // namespace lucor

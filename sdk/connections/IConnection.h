@@ -1,0 +1,38 @@
+#pragma once
+
+#include "api/IVirtual.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+namespace lucor {
+
+// A byte stream to one device. Times are seconds; a connection is used only
+// by the thread that created it.
+class IConnection : public IVirtual
+{
+public:
+    ~IConnection() override = default;
+
+    // The longest wait for the connection to be established.
+    virtual bool Open(double seconds) = 0;
+    // The longest wait for a pending disconnection.
+    virtual bool Close(double seconds) = 0;
+    virtual bool IsOpen() const = 0;
+    // Bytes that can be read now.
+    virtual qint64 BytesAvailable() const = 0;
+    // Whether data became (or was) readable within the time.
+    virtual bool WaitForReadyRead(double seconds) = 0;
+    virtual bool WaitForBytesWritten(double seconds) = 0;
+    // Up to maxSize bytes, left in the input.
+    virtual QByteArray Peek(qint64 maxSize) = 0;
+    // Up to maxSize bytes, removed from the input.
+    virtual QByteArray Read(qint64 maxSize) = 0;
+    // Everything readable now; callers use it to drop pending input.
+    virtual QByteArray ReadAll() = 0;
+    // Bytes accepted, or -1; Flush follows every write.
+    virtual qint64 Write(const QByteArray& data) = 0;
+    virtual bool Flush() = 0;
+};
+
+} // namespace lucor

@@ -1,0 +1,146 @@
+// The line reader and the send-and-wait exchange.
+#include "FakeConnection.h"
+
+#include "api/CLucorAPI.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+using namespace lucor;
+using namespace lucor::test;
+
+namespace {
+
+struct LineCall
+{
+    bool result;
+    QString line;
+};
+
+struct ReadUntilCase
+{
+    const char* name;
+    QByteArray pending;
+    QList<QByteArray> arrivals;
+    QList<LineCall> calls;
+    QByteArray left;
+};
+
+QByteArray Bytes(const char* text, int size)
+{
+    return QByteArray(text, size);
+}
+
+} // namespace
+
+TEST(ReadUntilTest, Lines)
+{
+    const QByteArray longLine = QByteArray(1030, 'x') + "OK\r";
+    const ReadUntilCase cases[] = {
+        {"each terminator ends a line", "AB\r\nCD", {}, {{true, "AB\r"}, {true, "\n"}, {false, ""}}, "CD"},
+        {"nothing pending", "", {}, {{false, ""}}, ""},
+        {"a line that comes during the first wait", "", {"L1\n"}, {{true, "L1\n"}}, ""},
+        {"a line completed during a later wait", "AB", {"\r"}, {{true, "AB\r"}}, ""},
+        {"a partial line stays", "AB", {}, {{false, ""}}, "AB"},
+        {"a NUL after the line end does not matter", Bytes("OK\r\0junk", 8), {}, {{true, "OK\r"}}, Bytes("\0junk", 5)},
+        // A NUL hides the line end; the broken line is dropped so the next one reads.
+        {"a line cut by NUL", Bytes("A\0B\rC\r", 6), {}, {{false, ""}, {true, "C\r"}}, ""},
+        {"a NUL before the line end has come", Bytes("A\0BC", 4), {}, {{false, ""}}, "BC"},
+        // 1024 bytes without a line end can never be returned; they go.
+        {"an overlong line", longLine, {}, {{false, ""}, {true, "xxxxxxOK\r"}}, ""},
+    };
+    for (const ReadUntilCase& c : cases) {
+        CFakeConnection connection;
+        connection.device.Queue(c.pending);
+        for (const QByteArray& bytes : c.arrivals)
+            connection.device.Arrive(bytes);
+        for (const LineCall& call : c.calls) {
+            QString line = "stale";
+            EXPECT_EQ(CLucorAPI::ReadUntil(&connection, line, "\r\n"), call.result) << c.name;
+            EXPECT_EQ(line, call.line) << c.name;
+        }
+        EXPECT_EQ(connection.ReadAll(), c.left) << c.name;
+    }
+}
+
+TEST(ReadUntilTest, WaitsNotAtAllAndThenTwiceTwentyMilliseconds)
+{
+    CFakeConnection connection;
+    QString line;
+    EXPECT_FALSE(CLucorAPI::ReadUntil(&connection, line, "\r"));
+    EXPECT_EQ(connection.device.waits, QList<int>{0});
+
+    connection.device.waits.clear();
+    connection.device.Queue("partial");
+    EXPECT_FALSE(CLucorAPI::ReadUntil(&connection, line, "\r"));
+    EXPECT_EQ(connection.device.waits, (QList<int>{20, 20}));
+}
+
+TEST(ReadUntilTest, TerminatorsAreCharactersNotPatterns)
+{
+    CFakeConnection connection;
+    connection.device.Queue("a-b]c^d");
+    QString line;
+    EXPECT_TRUE(CLucorAPI::ReadUntil(&connection, line, "]^"));
+    EXPECT_EQ(line, "a-b]");
+    EXPECT_TRUE(CLucorAPI::ReadUntil(&connection, line, "]^"));
+    EXPECT_EQ(line, "c^");
+}
+
+TEST(SendAndWaitTest, ZeroTriesStillSendOnce)
+{
+    CFakeConnection connection;
+    EXPECT_FALSE(CLucorAPI::SendAndWait(0, 0.05, &connection, "*\r", "*#1"));
+    EXPECT_EQ(connection.device.written, QList<QByteArray>{"*\r"});
+}
+
+TEST(SendAndWaitTest, StaleInputIsDroppedFirst)
+{
+    CFakeConnection connection;
+    connection.device.Queue("*#1\r");
+    EXPECT_FALSE(CLucorAPI::SendAndWait(1, 0.05, &connection, "*\r", "*#1"));
+}
+
+TEST(SendAndWaitTest, RetriesUntilTheReplyComesAndLeavesIt)
+{
+    CFakeConnection connection;
+    connection.device.ReplyToWrites({"", "xx+\r"});
+    EXPECT_TRUE(CLucorAPI::SendAndWait(3, 0.05, &connection, "+\r", "+"));
+    EXPECT_EQ(connection.device.written, (QList<QByteArray>{"+\r", "+\r"}));
+    QString line;
+    EXPECT_TRUE(CLucorAPI::ReadUntil(&connection, line, "\r"));
+    EXPECT_EQ(line, "xx+\r");
+}
+
+TEST(SendAndWaitTest, EveryTryWaitsItsTime)
+{
+    CFakeConnection connection;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(CLucorAPI::SendAndWait(3, 0.1, &connection, "-", "-"));
+    EXPECT_EQ(connection.device.written.size(), 3);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST(SendAndWaitTest, ExpectedTextIsCaseSensitiveAndEndsAtNul)
+{
+    const struct
+    {
+        QByteArray reply;
+        bool found;
+    } cases[] = {{"A!", true}, {"a!", false}, {Bytes("\0A!", 3), false}, {"..A!..", true}};
+    for (const auto& c : cases) {
+        CFakeConnection connection;
+        connection.device.ReplyToWrites({c.reply});
+        EXPECT_EQ(CLucorAPI::SendAndWait(1, 0.05, &connection, "RA\r", "A!"), c.found) << c.reply.toHex().data();
+    }
+}
+
+TEST(SendAndWaitTest, CommandGoesOutAsLatin1)
+{
+    CFakeConnection connection;
+    CLucorAPI::SendAndWait(1, 0.0, &connection, QString::fromUtf8("&\xc3\xa9\r"), "x");
+    EXPECT_EQ(connection.device.written.first(), QByteArray("&\xe9\r"));
+}

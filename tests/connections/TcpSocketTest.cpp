@@ -1,0 +1,135 @@
+// The TCP connection against a server on 127.0.0.1.
+#include "CoreApplication.h"
+
+#include "api/CLucorAPI.h"
+#include "connections/CTcpSocket.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <thread>
+
+using namespace lucor;
+
+namespace {
+
+class TcpSocketTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::EnsureCoreApplication();
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        connection = std::make_unique<CTcpSocket>(QHostAddress::LocalHost, server.serverPort());
+    }
+
+    // The server's side of the connection just opened.
+    QTcpSocket* Accept()
+    {
+        if (!server.waitForNewConnection(2000))
+            return nullptr;
+        return server.nextPendingConnection();
+    }
+
+    QTcpServer server;
+    std::unique_ptr<CTcpSocket> connection;
+};
+
+} // namespace
+
+TEST_F(TcpSocketTest, OpensExchangesAndCloses)
+{
+    EXPECT_FALSE(connection->IsOpen());
+    ASSERT_TRUE(connection->Open(2.0));
+    EXPECT_TRUE(connection->IsOpen());
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+
+    EXPECT_EQ(connection->Write("RA\r"), 3);
+    ASSERT_TRUE(peer->waitForReadyRead(2000));
+    EXPECT_EQ(peer->readAll(), QByteArray("RA\r"));
+
+    peer->write("A!\rP#1");
+    ASSERT_TRUE(peer->waitForBytesWritten(2000));
+    ASSERT_TRUE(connection->WaitForReadyRead(2.0));
+    QString line;
+    EXPECT_TRUE(CLucorAPI::ReadUntil(connection.get(), line, "\r\n"));
+    EXPECT_EQ(line, "A!\r");
+    EXPECT_EQ(connection->Peek(10), QByteArray("P#1"));
+    EXPECT_EQ(connection->BytesAvailable(), 3);
+
+    connection->Close(1.0);
+    EXPECT_FALSE(connection->IsOpen());
+    EXPECT_TRUE(connection->Open(2.0));
+    EXPECT_NE(Accept(), nullptr);
+}
+
+TEST_F(TcpSocketTest, RefusedOpenFailsAndClosedConnectionReadsNothing)
+{
+    const quint16 port = server.serverPort();
+    server.close();
+    CTcpSocket refused(QHostAddress::LocalHost, port);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(refused.Open(2.0));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_FALSE(refused.IsOpen());
+    EXPECT_EQ(refused.Write("+\r"), -1);
+    EXPECT_TRUE(refused.Read(10).isEmpty());
+    EXPECT_EQ(refused.BytesAvailable(), 0);
+    EXPECT_FALSE(refused.WaitForReadyRead(0.0));
+}
+
+TEST_F(TcpSocketTest, CloseEndsEvenWhenThePeerTakesNothing)
+{
+    ASSERT_TRUE(connection->Open(2.0));
+    ASSERT_NE(Accept(), nullptr);
+    // More than the kernel buffers take while the peer reads nothing.
+    connection->Write(QByteArray(64 << 20, 'x'));
+    connection->Close(0.05);
+    EXPECT_FALSE(connection->IsOpen());
+    EXPECT_TRUE(connection->Open(2.0));
+}
+
+// A device on its own thread: answers "+\r" with "+".
+TEST(TcpExchangeTest, SendAndWaitAgainstADevice)
+{
+    test::EnsureCoreApplication();
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof(address);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+
+    std::thread device([listener] {
+        const int peer = accept(listener, nullptr, nullptr);
+        QByteArray got;
+        char buffer[64];
+        while (!got.contains("+\r")) {
+            const ssize_t n = read(peer, buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            got.append(buffer, static_cast<int>(n));
+        }
+        (void)!write(peer, "+", 1);
+        usleep(200000);
+        close(peer);
+    });
+
+    CTcpSocket connection(QHostAddress::LocalHost, ntohs(address.sin_port));
+    ASSERT_TRUE(connection.Open(2.0));
+    EXPECT_TRUE(CLucorAPI::SendAndWait(10, 0.1, &connection, "+\r", "+"));
+    EXPECT_EQ(connection.ReadAll(), QByteArray("+"));
+    device.join();
+    close(listener);
+}

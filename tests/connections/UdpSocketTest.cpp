@@ -1,0 +1,168 @@
+// The broadcast UDP socket with two veth pairs: the addresses 10.231.0.1,
+// 10.231.0.2, 10.231.1.1 and 10.231.1.2 besides loopback.
+#include "UdpHelpers.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace lucor;
+using namespace lucor::test;
+
+namespace {
+
+const QStringList LOCAL_ADDRESSES{"10.231.0.1", "10.231.0.2", "10.231.1.1", "10.231.1.2"};
+
+class UdpSocketTest : public UdpTest
+{
+protected:
+    void SetUp() override
+    {
+        UdpTest::SetUp();
+        ASSERT_TRUE(socket.bind(0));
+        sources = BroadcastSources(socket, listener, &broadcastResult);
+    }
+
+    // The port of the per-interface socket of a local address.
+    quint16 InterfacePort(const QString& address) const
+    {
+        return sources.value(address).isEmpty() ? 0 : *sources.value(address).begin();
+    }
+
+    // A datagram from a socket of its own bound to a local address.
+    void SendFrom(const QString& from, const QByteArray& data, const QString& to, quint16 port)
+    {
+        QUdpSocket sender;
+        ASSERT_TRUE(sender.bind(QHostAddress(from), 0));
+        senderPort = sender.localPort();
+        ASSERT_EQ(sender.writeDatagram(data, QHostAddress(to), port), data.size());
+    }
+
+    CUdpSocket socket;
+    QMap<QString, QSet<quint16>> sources;
+    qint64 broadcastResult = 0;
+    quint16 senderPort = 0;
+};
+
+} // namespace
+
+TEST_F(UdpSocketTest, ABroadcastLeavesOnceThroughEveryLocalAddress)
+{
+    EXPECT_EQ(broadcastResult, 9);
+    EXPECT_EQ(QStringList(sources.keys()), LOCAL_ADDRESSES);
+    for (const QString& address : LOCAL_ADDRESSES) {
+        ASSERT_EQ(sources.value(address).size(), 1) << address.toStdString();
+        EXPECT_NE(InterfacePort(address), socket.localPort());
+    }
+}
+
+TEST_F(UdpSocketTest, AUnicastGoesThroughTheSocketItself)
+{
+    EXPECT_EQ(socket.writeDatagram("RV", QHostAddress("10.231.1.2"), listener.localPort()), 2);
+    const QList<Datagram> got = Collect(listener, 200);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].senderPort, socket.localPort());
+    EXPECT_EQ(got[0].data, QByteArray("RV"));
+}
+
+TEST_F(UdpSocketTest, RepliesComeFromTheRealSenderAndTheSocketItselfFirst)
+{
+    SendFrom("10.231.1.2", "reply to the broadcast", "10.231.1.1", InterfacePort("10.231.1.1"));
+    const quint16 replyPort = senderPort;
+    SendFrom("10.231.0.2", "own", "10.231.0.1", socket.localPort());
+    const quint16 ownPort = senderPort;
+    QThread::msleep(50);
+
+    ASSERT_TRUE(socket.hasPendingDatagrams());
+    EXPECT_EQ(socket.pendingDatagramSize(), 3);
+    EXPECT_EQ(socket.pendingDatagramSize(), 3);
+    char buffer[64];
+    QHostAddress from;
+    quint16 port = 0;
+    ASSERT_EQ(socket.readDatagram(buffer, sizeof(buffer), &from, &port), 3);
+    EXPECT_EQ(QByteArray(buffer, 3), QByteArray("own"));
+    // Compares equal to the IPv4 address, not as ::ffff:10.231.0.2.
+    EXPECT_EQ(from, QHostAddress("10.231.0.2"));
+    EXPECT_EQ(port, ownPort);
+
+    ASSERT_EQ(socket.readDatagram(buffer, sizeof(buffer), &from, &port), 22);
+    EXPECT_EQ(QByteArray(buffer, 22), QByteArray("reply to the broadcast"));
+    EXPECT_EQ(from, QHostAddress("10.231.1.2"));
+    EXPECT_EQ(port, replyPort);
+
+    EXPECT_FALSE(socket.hasPendingDatagrams());
+    EXPECT_EQ(socket.pendingDatagramSize(), 0);
+    EXPECT_EQ(socket.readDatagram(buffer, sizeof(buffer)), 0);
+}
+
+TEST_F(UdpSocketTest, EmptyDatagramsAreDroppedSoReadLoopsEnd)
+{
+    SendFrom("10.231.0.2", QByteArray(), "10.231.0.1", socket.localPort());
+    SendFrom("10.231.1.2", QByteArray(), "10.231.1.1", InterfacePort("10.231.1.1"));
+    QThread::msleep(50);
+    EXPECT_FALSE(socket.hasPendingDatagrams());
+    EXPECT_EQ(socket.pendingDatagramSize(), 0);
+
+    SendFrom("10.231.0.2", QByteArray(), "10.231.0.1", socket.localPort());
+    SendFrom("10.231.1.2", QByteArray(), "10.231.1.1", InterfacePort("10.231.1.1"));
+    SendFrom("10.231.1.2", "VV#Norvake", "10.231.1.1", InterfacePort("10.231.1.1"));
+    ASSERT_TRUE(WaitForDatagram(socket));
+    QList<QByteArray> read;
+    while (socket.hasPendingDatagrams() && read.size() < 10) {
+        QByteArray data(static_cast<int>(socket.pendingDatagramSize()), '\0');
+        socket.readDatagram(data.data(), data.size());
+        read.append(data);
+    }
+    EXPECT_EQ(read, QList<QByteArray>{"VV#Norvake"});
+}
+
+TEST_F(UdpSocketTest, CloseForgetsTheChosenSocketAndBindMakesThemAgain)
+{
+    SendFrom("10.231.0.2", "late reply", "10.231.0.1", InterfacePort("10.231.0.1"));
+    ASSERT_TRUE(WaitForDatagram(socket));
+    EXPECT_EQ(socket.pendingDatagramSize(), 10);
+
+    socket.close();
+    EXPECT_EQ(socket.writeDatagram("Norvake#D", QHostAddress(QHostAddress::Broadcast), listener.localPort()), 0);
+    EXPECT_FALSE(socket.hasPendingDatagrams());
+    EXPECT_EQ(socket.pendingDatagramSize(), 0);
+    char buffer[16];
+    EXPECT_EQ(socket.readDatagram(buffer, sizeof(buffer)), 0);
+
+    ASSERT_TRUE(socket.bind(0));
+    EXPECT_EQ(QStringList(BroadcastSources(socket, listener).keys()), LOCAL_ADDRESSES);
+}
+
+TEST_F(UdpSocketTest, DatagramsAtInterfaceSocketsRaiseReadyRead)
+{
+    int raised = 0;
+    QObject::connect(&socket, &QIODevice::readyRead, [&raised] { ++raised; });
+    SendFrom("10.231.1.2", "x", "10.231.1.1", InterfacePort("10.231.1.1"));
+    QElapsedTimer clock;
+    clock.start();
+    while (raised == 0 && clock.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(raised, 1);
+}
+
+TEST_F(UdpSocketTest, OpenConnectsToTheStoredHost)
+{
+    socket.close();
+    socket.connectToHost(QHostAddress("10.231.0.2"), listener.localPort());
+    socket.close();
+    ASSERT_TRUE(socket.open(QIODevice::ReadWrite));
+    EXPECT_EQ(socket.write("E"), 1);
+    const QList<Datagram> got = Collect(listener, 200);
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].data, QByteArray("E"));
+}
+
+TEST(UdpSocketBindTest, AFailedBindMakesNoInterfaceSockets)
+{
+    EnsureCoreApplication();
+    CUdpSocket socket;
+    EXPECT_FALSE(socket.bind(QHostAddress("10.99.0.1"), 0));
+    EXPECT_EQ(socket.writeDatagram("Norvake#D", QHostAddress(QHostAddress::Broadcast), 30311), 0);
+    EXPECT_FALSE(socket.hasPendingDatagrams());
+    EXPECT_EQ(socket.pendingDatagramSize(), 0);
+}
