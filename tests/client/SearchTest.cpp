@@ -1,0 +1,67 @@
+// Searching from the main window. The search broadcasts, so this program
+// runs only inside a private network namespace.
+#include "WindowFixture.h"
+#include "main/CFindDlg.h"
+
+#include <QPushButton>
+
+namespace lucor::test {
+namespace {
+
+using Search = WindowTest;
+
+TEST_F(Search, CancelledFindKeepsTheRowsAndTheSelection)
+{
+    FakeControllerState& s = ShowOne();
+    ASSERT_EQ(Trigger()->Rows().size(), 2u);
+    bool findShown = false;
+    OnNextModal([&](QWidget* modal) {
+        findShown = modal == window->FindDialog();
+        // Everything is off while the dialog is up.
+        EXPECT_FALSE(window->m_connectButton->isEnabled());
+        EXPECT_FALSE(window->m_findButton->isEnabled());
+        window->FindDialog()->m_buttonBox->button(QDialogButtonBox::Cancel)->click();
+    });
+    QTest::mouseClick(window->m_findButton, Qt::LeftButton);
+    EXPECT_TRUE(findShown);
+    EXPECT_EQ(window->m_controllersTree->topLevelItemCount(), 1);
+    EXPECT_EQ(window->SelectedController(), HandleOf(fakes[0]));
+    // Detached and attached again.
+    EXPECT_EQ(Trigger()->Rows().size(), 2u);
+    EXPECT_TRUE(window->m_readButton->isEnabled());
+    EXPECT_TRUE(s.begun.empty());
+}
+
+TEST_F(Search, ConfirmedFindListsWhatTheLibraryFound)
+{
+    ShowOne();
+    OnNextModal([&](QWidget*) {
+        window->FindDialog()->m_rs232CB->setChecked(false);
+        window->FindDialog()->m_buttonBox->button(QDialogButtonBox::Ok)->click();
+    });
+    QTest::mouseClick(window->m_findButton, Qt::LeftButton);
+    EXPECT_EQ(window->FindDialog()->ConnectionMask(), 28);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The list is the library's; a search ends with nothing selected.
+    EXPECT_EQ(window->m_controllersTree->topLevelItemCount(),
+              static_cast<int>(window->Api().GetAllControllers().size()));
+    EXPECT_EQ(window->SelectedController(), ILuController());
+    EXPECT_TRUE(Trigger()->Rows().empty());
+    EXPECT_TRUE(window->m_findButton->isEnabled());
+    EXPECT_FALSE(window->m_connectButton->isEnabled());
+    EXPECT_FALSE(window->m_readButton->isEnabled());
+    EXPECT_FALSE(window->m_tabWidget->isTabEnabled(0));
+    EXPECT_TRUE(window->m_lastOpTime->text().endsWith(" [ms]"));
+}
+
+TEST_F(Search, SkippedDialogSearchesWithTheLastChoice)
+{
+    ShowOne();
+    window->SearchControllers(true);
+    EXPECT_EQ(QApplication::activeModalWidget(), window.get());
+    EXPECT_EQ(window->SelectedController(), ILuController());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+} // namespace lucor::test
