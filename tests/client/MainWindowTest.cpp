@@ -442,6 +442,16 @@ TEST_F(MainWindow, CheckParamsStoresTheEditsAndChecks)
     EXPECT_TRUE(s.begun.empty());
 }
 
+TEST_F(MainWindow, NullControllerIsNeitherAttachedNorDetached)
+{
+    ShowOne();
+    window->DetachController(ILuController());
+    window->AttachController(ILuController());
+    EXPECT_EQ(Trigger()->Rows().size(), 2u);
+    EXPECT_EQ(window->m_modeCB->count(), 5);
+    EXPECT_TRUE(window->m_tabWidget->isTabEnabled(4));
+}
+
 TEST_F(MainWindow, SelectingAnotherControllerRebuildsThePanels)
 {
     FakeControllerState& a = AddController();

@@ -1,7 +1,15 @@
 // One application object for every test of a program.
 #include <QApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
+
+#include <vector>
+
+// Qt's offscreen platform never deletes the screen it creates. Keeping it
+// reachable after the application object is gone leaves the leak check
+// with our own leaks only.
+std::vector<QScreen*>* g_keptPlatformScreens = nullptr;
 
 namespace {
 
@@ -17,6 +25,8 @@ public:
     }
     void TearDown() override
     {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        g_keptPlatformScreens = new std::vector<QScreen*>(screens.begin(), screens.end());
         delete m_application;
         m_application = nullptr;
     }
