@@ -1,13 +1,7 @@
 #include "main/CFindDlg.h"
+#include "main/ClientDefs.h"
 
 namespace lucor {
-
-namespace {
-
-constexpr int kNetworkConnections = 4 | 8 | 16;
-constexpr int kSerialConnection = 1;
-
-} // namespace
 
 CFindDlg::CFindDlg(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
 {

@@ -1,6 +1,7 @@
 // Controller search, the controller list, connecting and the enabled states.
 #include "main/CFindDlg.h"
 #include "main/CLucorClient.h"
+#include "main/ClientDefs.h"
 #include "main/CWaitCursor.h"
 #include "main/DeviceText.h"
 #include "main/TTreeWidgetItem.h"
@@ -14,8 +15,6 @@ namespace {
 
 using ControllerItem = TTreeWidgetItem<ILuController>;
 
-constexpr int kReadAll = 1;
-constexpr int kNetworkConnections = 0x1C;
 const char* const kModelNWLU4 = "VANT-NWLU4";
 const char* const kModelPWLU1 = "PWLU1";
 

@@ -1,5 +1,6 @@
 #include "main/CPhysOutputWidget.h"
 
+#include "main/ClientDefs.h"
 #include "main/DeviceText.h"
 #include "main/PanelFields.h"
 
@@ -13,13 +14,6 @@
 namespace lucor {
 
 namespace {
-
-constexpr int kModeOff = 1;
-constexpr int kModeExternalTrigger = 2;
-constexpr int kModeContinuous = 4;
-constexpr int kModeSoftwareTrigger = 8;
-constexpr int kModeExternalSwitch = 16;
-constexpr int kModeInternalTrigger = 64;
 
 QLabel* NewHeader(const char* text, QWidget* parent)
 {
@@ -243,19 +237,13 @@ void CPhysOutputWidget::ApplyToController(ILuController controller)
 void CPhysOutputWidget::EnableChannelRows(bool on)
 {
     for (ChannelRow& row : m_channelRows)
-        for (QWidget* widget :
-             {static_cast<QWidget*>(row.currentSpin), static_cast<QWidget*>(row.triggerCombo),
-              static_cast<QWidget*>(row.measuredCurrentLabel), static_cast<QWidget*>(row.measuredVoltageLabel)})
-            widget->setEnabled(on);
+        SetEnabled({row.currentSpin, row.triggerCombo, row.measuredCurrentLabel, row.measuredVoltageLabel}, on);
 }
 
 void CPhysOutputWidget::EnableVoltageRows(bool on)
 {
     for (VoltageRow& row : m_voltageRows)
-        for (QWidget* widget :
-             {static_cast<QWidget*>(row.voltageSpin), static_cast<QWidget*>(row.autosenseBox),
-              static_cast<QWidget*>(row.optimalVoltageLabel), static_cast<QWidget*>(row.measuredVoltageLabel)})
-            widget->setEnabled(on);
+        SetEnabled({row.voltageSpin, row.autosenseBox, row.optimalVoltageLabel, row.measuredVoltageLabel}, on);
 }
 
 void CPhysOutputWidget::OnModeChanged(int runningMode)

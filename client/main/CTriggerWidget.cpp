@@ -1,6 +1,7 @@
 #include "main/CTriggerWidget.h"
 
 #include "main/CLucorClient.h"
+#include "main/ClientDefs.h"
 #include "main/PanelFields.h"
 
 #include <QCheckBox>
@@ -19,19 +20,9 @@ namespace lucor {
 
 namespace {
 
-constexpr int kModeOff = 1;
-constexpr int kModeExternalTrigger = 2;
-constexpr int kModeContinuous = 4;
-constexpr int kModeSoftwareTrigger = 8;
-constexpr int kModeExternalSwitch = 16;
-constexpr int kModeTrigger = 32;
-constexpr int kModeInternalTrigger = 64;
 constexpr int kSoftwareTriggerModes = kModeSoftwareTrigger | kModeTrigger;
 constexpr int kTriggerActiveModes = kModeExternalTrigger | kModeInternalTrigger;
 
-constexpr int kReadAll = 1;
-constexpr int kReadStatus = 4;
-constexpr int kWriteTriggerActive = 128;
 constexpr int kRepeatIntervalMs = 100;
 
 QSpinBox* TimeSpin(const char* toolTip)
@@ -93,11 +84,8 @@ CTriggerWidget::CTriggerWidget(CLucorClient* mainWindow, Qt::WindowFlags flags)
     m_label6 = new QLabel(QCoreApplication::translate("CTriggerWidgetBase", "Event\nCounter"), this);
     m_label7 = new QLabel(QCoreApplication::translate("CTriggerWidgetBase", "Trigger\nStatus"), this);
 
-    for (QWidget* header :
-         {static_cast<QWidget*>(m_edgeLabel), static_cast<QWidget*>(m_edgeCB), static_cast<QWidget*>(m_swTriggerLabel),
-          static_cast<QWidget*>(m_swTriggerCB), static_cast<QWidget*>(m_label0), static_cast<QWidget*>(m_label1),
-          static_cast<QWidget*>(m_label2), static_cast<QWidget*>(m_label3), static_cast<QWidget*>(m_manualOffTimeCB),
-          static_cast<QWidget*>(m_label4), static_cast<QWidget*>(m_label6), static_cast<QWidget*>(m_label7)})
+    for (QWidget* header : WidgetList{m_edgeLabel, m_edgeCB, m_swTriggerLabel, m_swTriggerCB, m_label0, m_label1,
+                                      m_label2, m_label3, m_manualOffTimeCB, m_label4, m_label6, m_label7})
         header->hide();
 }
 
@@ -150,9 +138,7 @@ void CTriggerWidget::AttachController(ILuController controller)
     m_gridLayout->addWidget(m_label6, 1, 6);
     m_gridLayout->addWidget(m_label7, 1, 7);
     for (QWidget* header :
-         {static_cast<QWidget*>(m_label0), static_cast<QWidget*>(m_label1), static_cast<QWidget*>(m_label2),
-          static_cast<QWidget*>(m_label3), static_cast<QWidget*>(m_manualOffTimeCB), static_cast<QWidget*>(m_label4),
-          static_cast<QWidget*>(m_label6), static_cast<QWidget*>(m_label7)})
+         WidgetList{m_label0, m_label1, m_label2, m_label3, m_manualOffTimeCB, m_label4, m_label6, m_label7})
         header->show();
 
     m_rows.resize(count);
@@ -195,12 +181,8 @@ void CTriggerWidget::AttachController(ILuController controller)
 
 void CTriggerWidget::RemoveHeaders()
 {
-    for (QWidget* header :
-         {static_cast<QWidget*>(m_label0), static_cast<QWidget*>(m_label1), static_cast<QWidget*>(m_label2),
-          static_cast<QWidget*>(m_label3), static_cast<QWidget*>(m_label4), static_cast<QWidget*>(m_label6),
-          static_cast<QWidget*>(m_label7), static_cast<QWidget*>(m_edgeLabel), static_cast<QWidget*>(m_edgeCB),
-          static_cast<QWidget*>(m_swTriggerLabel), static_cast<QWidget*>(m_swTriggerCB),
-          static_cast<QWidget*>(m_manualOffTimeCB)}) {
+    for (QWidget* header : WidgetList{m_label0, m_label1, m_label2, m_label3, m_label4, m_label6, m_label7, m_edgeLabel,
+                                      m_edgeCB, m_swTriggerLabel, m_swTriggerCB, m_manualOffTimeCB}) {
         m_gridLayout->removeWidget(header);
         header->hide();
     }
@@ -211,10 +193,8 @@ void CTriggerWidget::DetachController(ILuController)
     RemoveHeaders();
     for (TriggerRow& row : m_rows) {
         disconnect(row.triggerButton, &QPushButton::clicked, this, &CTriggerWidget::OnTriggerButton);
-        for (QWidget* widget : {static_cast<QWidget*>(row.enableBox), static_cast<QWidget*>(row.delaySpin),
-                                static_cast<QWidget*>(row.onTimeSpin), static_cast<QWidget*>(row.offTimeSpin),
-                                static_cast<QWidget*>(row.frequencyLabel), static_cast<QWidget*>(row.triggerButton),
-                                static_cast<QWidget*>(row.counterLabel), static_cast<QWidget*>(row.activeBox)}) {
+        for (QWidget* widget : WidgetList{row.enableBox, row.delaySpin, row.onTimeSpin, row.offTimeSpin,
+                                          row.frequencyLabel, row.triggerButton, row.counterLabel, row.activeBox}) {
             m_gridLayout->removeWidget(widget);
             delete widget;
         }
@@ -374,10 +354,9 @@ void CTriggerWidget::OnSoftwareTriggerTimer()
 void CTriggerWidget::EnableTriggerRows(bool on)
 {
     for (TriggerRow& row : m_rows) {
-        for (QWidget* widget : {static_cast<QWidget*>(row.triggerButton), static_cast<QWidget*>(row.delaySpin),
-                                static_cast<QWidget*>(row.counterLabel), static_cast<QWidget*>(row.onTimeSpin),
-                                static_cast<QWidget*>(row.enableBox), static_cast<QWidget*>(row.frequencyLabel)})
-            widget->setEnabled(on);
+        SetEnabled(
+            {row.triggerButton, row.delaySpin, row.counterLabel, row.onTimeSpin, row.enableBox, row.frequencyLabel},
+            on);
         row.offTimeSpin->setEnabled(false);
     }
 }
@@ -387,11 +366,9 @@ void CTriggerWidget::EnableFirstRow()
     if (m_rows.empty())
         return;
     TriggerRow& row = m_rows.front();
-    for (QWidget* widget : {static_cast<QWidget*>(row.enableBox), static_cast<QWidget*>(row.delaySpin),
-                            static_cast<QWidget*>(row.onTimeSpin), static_cast<QWidget*>(row.offTimeSpin),
-                            static_cast<QWidget*>(row.frequencyLabel), static_cast<QWidget*>(row.triggerButton),
-                            static_cast<QWidget*>(row.counterLabel)})
-        widget->setEnabled(true);
+    SetEnabled({row.enableBox, row.delaySpin, row.onTimeSpin, row.offTimeSpin, row.frequencyLabel, row.triggerButton,
+                row.counterLabel},
+               true);
 }
 
 void CTriggerWidget::OnModeChanged(int runningMode)

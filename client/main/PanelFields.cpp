@@ -49,4 +49,10 @@ void SetFieldRange(QSpinBox* spin, double min, double max, double factor)
     spin->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
 }
 
+void SetEnabled(WidgetList widgets, bool enabled)
+{
+    for (QWidget* widget : widgets)
+        widget->setEnabled(enabled);
+}
+
 } // namespace lucor

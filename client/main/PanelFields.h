@@ -5,10 +5,12 @@
 #include <QString>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 class QLabel;
 class QSpinBox;
+class QWidget;
 
 namespace lucor {
 
@@ -46,5 +48,8 @@ QLabel* NewValueLabel(const QString& text, const char* toolTip, Qt::Alignment al
 // An integer field whose out-of-range entries snap to the nearest bound.
 QSpinBox* NewFieldSpin(const char* toolTip, Qt::Alignment alignment = Qt::Alignment());
 void SetFieldRange(QSpinBox* spin, double min, double max, double factor);
+
+using WidgetList = std::initializer_list<QWidget*>;
+void SetEnabled(WidgetList widgets, bool enabled);
 
 } // namespace lucor

@@ -57,7 +57,7 @@ TEST_F(MainWindow, StartsWithOnlyFindEnabled)
     EXPECT_TRUE(w.m_typeLabel->text().isEmpty());
 }
 
-TEST_F(MainWindow, FormAsSpecified)
+TEST_F(MainWindow, FormWidgetsAndLook)
 {
     CLucorClient& w = *window;
     EXPECT_TRUE(w.m_findButton->text().isEmpty());
@@ -228,12 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindow, ConnectReadsAtOnceAndPollsToTheEnd)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.connected = false;
-    s.completeTransactions = false;
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& device) {
+        device.connected = false;
+        device.completeTransactions = false;
+    });
     QTest::mouseClick(window->m_connectButton, Qt::LeftButton);
     EXPECT_TRUE(s.connected);
     EXPECT_EQ(s.begun, std::vector<int>{1});
@@ -399,11 +397,7 @@ class MainWindowModes : public WindowTest, public ::testing::WithParamInterface<
 
 TEST_P(MainWindowModes, ListsTheOfferedModesInOrder)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.availableModes = GetParam().available;
-    ListAll();
-    Select(0);
+    ShowOne([](FakeControllerState& s) { s.availableModes = GetParam().available; });
     QComboBox* modes = window->m_modeCB;
     ASSERT_EQ(modes->count(), static_cast<int>(GetParam().texts.size()));
     for (int i = 0; i < modes->count(); ++i)
@@ -419,11 +413,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindow, ModeToolTipsAndAModeNotOffered)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.runningMode = 64;
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& s) { s.runningMode = 64; });
     QComboBox* modes = window->m_modeCB;
     EXPECT_EQ(modes->currentIndex(), -1);
     EXPECT_EQ(modes->itemData(3, Qt::ToolTipRole).toString(),

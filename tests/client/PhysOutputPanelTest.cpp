@@ -47,19 +47,17 @@ TEST_F(OutputPanel, EmptyWithoutController)
 
 TEST_F(OutputPanel, ShowsMilliamperesAndVoltsWithTheirRanges)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.channels[0].loadCurrent = 0.01234;
-    s.channels[0].loadVoltage = 23.96;
-    s.channels[0].triggerIndex = -1;
-    s.channels[1].triggerIndex = 1;
-    s.channels[2].triggerIndex = 9; // not an input of this controller
-    s.voltages[0].voltage = Range(12, 48, 23.6);
-    s.voltages[0].autosense = true;
-    s.voltages[0].optimal = 21.4;
-    s.voltages[0].measured = 23.94;
-    ListAll();
-    Select(0);
+    ShowOne([](FakeControllerState& device) {
+        device.channels[0].loadCurrent = 0.01234;
+        device.channels[0].loadVoltage = 23.96;
+        device.channels[0].triggerIndex = -1;
+        device.channels[1].triggerIndex = 1;
+        device.channels[2].triggerIndex = 9; // not an input of this controller
+        device.voltages[0].voltage = Range(12, 48, 23.6);
+        device.voltages[0].autosense = true;
+        device.voltages[0].optimal = 21.4;
+        device.voltages[0].measured = 23.94;
+    });
 
     CPhysOutputWidget* panel = Outputs();
     ASSERT_EQ(panel->ChannelRows().size(), 4u);
@@ -92,13 +90,11 @@ TEST_F(OutputPanel, ShowsMilliamperesAndVoltsWithTheirRanges)
 
 TEST_F(OutputPanel, AppliesEditsAndTheTriggerAssignment)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.channels[0].triggerIndex = 0;
-    s.channels[2].triggerIndex = 7;
-    s.voltages[0].voltage = Range(12, 48, 23.6);
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& device) {
+        device.channels[0].triggerIndex = 0;
+        device.channels[2].triggerIndex = 7;
+        device.voltages[0].voltage = Range(12, 48, 23.6);
+    });
     CPhysOutputWidget* panel = Outputs();
     panel->ChannelRows()[0].triggerCombo->setCurrentIndex(0); // "None"
     panel->ChannelRows()[1].triggerCombo->setCurrentIndex(2); // "Trigger 2"
@@ -125,15 +121,13 @@ TEST_F(OutputPanel, AppliesEditsAndTheTriggerAssignment)
 
 TEST_F(OutputPanel, ChannelNamesFromTheLightheadCircuitsAsPlainText)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.channels[0].hasCircuit = true;
-    s.channels[0].circuitDescription = "RED";
-    s.channels[1].hasCircuit = true; // empty description
-    s.channels[2].hasCircuit = true;
-    s.channels[2].circuitDescription = "<b>IR</b>";
-    ListAll();
-    Select(0);
+    ShowOne([](FakeControllerState& device) {
+        device.channels[0].hasCircuit = true;
+        device.channels[0].circuitDescription = "RED";
+        device.channels[1].hasCircuit = true; // empty description
+        device.channels[2].hasCircuit = true;
+        device.channels[2].circuitDescription = "<b>IR</b>";
+    });
     const auto& rows = Outputs()->ChannelRows();
     EXPECT_EQ(rows[0].nameLabel->text(), "RED (Ch1)");
     EXPECT_EQ(rows[1].nameLabel->text(), "Load Channel 2");
@@ -144,11 +138,7 @@ TEST_F(OutputPanel, ChannelNamesFromTheLightheadCircuitsAsPlainText)
 
 TEST_F(OutputPanel, ControllerWithoutOutputs)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.channels.clear();
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& s) { s.channels.clear(); });
     CPhysOutputWidget* panel = Outputs();
     EXPECT_TRUE(panel->ChannelRows().empty());
     ASSERT_NE(Header(panel, "Max Voltage"), nullptr);
@@ -195,12 +185,10 @@ class OutputPanelModes : public WindowTest, public ::testing::WithParamInterface
 TEST_P(OutputPanelModes, EnableTheRowsOfTheMode)
 {
     const OutputModeCase& c = GetParam();
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.availableModes |= 32 | 64;
-    s.runningMode = 1;
-    ListAll();
-    Select(0);
+    ShowOne([](FakeControllerState& device) {
+        device.availableModes |= 32 | 64;
+        device.runningMode = 1;
+    });
     window->m_modeCB->setCurrentIndex(window->m_modeCB->findData(c.mode));
     CPhysOutputWidget* panel = Outputs();
     for (const ChannelRow& row : panel->ChannelRows()) {

@@ -42,12 +42,10 @@ TEST_F(TriggerPanel, EmptyWithoutController)
 
 TEST_F(TriggerPanel, ControllerWithoutTriggerInputsShowsNothing)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.triggers.clear();
-    s.runningMode = 64;
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& device) {
+        device.triggers.clear();
+        device.runningMode = 64;
+    });
     EXPECT_TRUE(Trigger()->Rows().empty());
     EXPECT_FALSE(Trigger()->SoftwareTriggerBox()->isVisibleTo(Trigger()));
     window->ApplyToController(HandleOf(fakes[0]));
@@ -56,17 +54,15 @@ TEST_F(TriggerPanel, ControllerWithoutTriggerInputsShowsNothing)
 
 TEST_F(TriggerPanel, ShowsTimesInMicrosecondsWithTheirRanges)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.triggers[1].delay.value = 0;
-    s.triggers[1].onTime = Range(0, 0.005, 0);
-    s.triggers[1].offTime = Range(0, 1.0, 0);
-    s.triggers[0].eventCount = 70000;
-    s.triggers[1].eventCount = -1;
-    s.triggers[1].mode = 0;
-    s.triggerEdge = 2;
-    ListAll();
-    Select(0);
+    ShowOne([](FakeControllerState& device) {
+        device.triggers[1].delay.value = 0;
+        device.triggers[1].onTime = Range(0, 0.005, 0);
+        device.triggers[1].offTime = Range(0, 1.0, 0);
+        device.triggers[0].eventCount = 70000;
+        device.triggers[1].eventCount = -1;
+        device.triggers[1].mode = 0;
+        device.triggerEdge = 2;
+    });
 
     CTriggerWidget* panel = Trigger();
     ASSERT_EQ(panel->Rows().size(), 2u);
@@ -133,11 +129,7 @@ TEST_F(TriggerPanel, AppliesEditsAndTheOffTimeMinimumUnlessManual)
 
 TEST_F(TriggerPanel, NoEdgeSettingLeavesTheEdgeAlone)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.triggerEdge = 0;
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& s) { s.triggerEdge = 0; });
     EXPECT_FALSE(Trigger()->EdgeBox()->isVisibleTo(Trigger()));
     EXPECT_TRUE(Trigger()->SoftwareTriggerBox()->isVisibleTo(Trigger()));
     window->ApplyToController(HandleOf(fakes[0]));
@@ -163,11 +155,7 @@ class TriggerPanelModes : public WindowTest, public ::testing::WithParamInterfac
 TEST_P(TriggerPanelModes, EnableTheFieldsOfTheMode)
 {
     const ModeCase& c = GetParam();
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.availableModes |= 64;
-    ListAll();
-    Select(0);
+    ShowOne([](FakeControllerState& s) { s.availableModes |= 64; });
     window->m_modeCB->setCurrentIndex(window->m_modeCB->findData(c.mode));
     CTriggerWidget* panel = Trigger();
     EXPECT_EQ(panel->EdgeBox()->isEnabledTo(panel), c.edge);
@@ -191,11 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, TriggerPanelModes,
 
 TEST_F(TriggerPanel, ModeTriggerChangesNothing)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.availableModes |= 32;
-    ListAll();
-    Select(0);
+    ShowOne([](FakeControllerState& s) { s.availableModes |= 32; });
     window->m_modeCB->setCurrentIndex(window->m_modeCB->findData(4));
     window->m_modeCB->setCurrentIndex(window->m_modeCB->findData(32));
     EXPECT_FALSE(Trigger()->Rows()[0].delaySpin->isEnabledTo(Trigger()));
@@ -203,11 +187,7 @@ TEST_F(TriggerPanel, ModeTriggerChangesNothing)
 
 TEST_F(TriggerPanel, FireSendsOneSoftwareTriggerThenReadsStatus)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.runningMode = 8;
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& s) { s.runningMode = 8; });
     const TriggerRow& row = Trigger()->Rows()[1];
     ASSERT_TRUE(row.triggerButton->isEnabled());
     QTest::mouseClick(row.triggerButton, Qt::LeftButton);
@@ -218,11 +198,7 @@ TEST_F(TriggerPanel, FireSendsOneSoftwareTriggerThenReadsStatus)
 
 TEST_F(TriggerPanel, RepeatedTriggeringRunsUntilOkEvenWithTheWindowDisabled)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.runningMode = 8;
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& s) { s.runningMode = 8; });
     Trigger()->SoftwareTriggerBox()->setCurrentIndex(1);
     bool boxUsable = false;
     bool windowDisabled = false;
@@ -249,12 +225,10 @@ TEST_F(TriggerPanel, RepeatedTriggeringRunsUntilOkEvenWithTheWindowDisabled)
 
 TEST_F(TriggerPanel, AnyNonZeroActiveStateIsActive)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.triggerActiveAvailable = true;
-    s.triggers[0].active = 2; // as the library stores a read state
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& device) {
+        device.triggerActiveAvailable = true;
+        device.triggers[0].active = 2; // as the library stores a read state
+    });
     CTriggerWidget* panel = Trigger();
     EXPECT_TRUE(panel->Rows()[0].activeBox->isChecked());
     EXPECT_EQ(panel->Rows()[0].triggerButton->text(), "Stop");
@@ -283,11 +257,7 @@ TEST_F(TriggerPanel, WithoutTriggerActiveAButtonOutsideSoftwareModesDoesNothing)
 
 TEST_F(TriggerPanel, FirstPressAfterABroadcastReadsBackFirst)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    s.runningMode = 8;
-    ListAll();
-    Select(0);
+    FakeControllerState& s = ShowOne([](FakeControllerState& s) { s.runningMode = 8; });
     Trigger()->SetRefreshPending(true);
     QTest::mouseClick(Trigger()->Rows()[0].triggerButton, Qt::LeftButton);
     EXPECT_EQ(s.begun, (std::vector<int>{1, 1, 4}));

@@ -61,11 +61,13 @@ protected:
         window->UpdateControllerActions();
     }
     void Select(int row) { window->m_controllersTree->setCurrentItem(window->m_controllersTree->topLevelItem(row)); }
-    // One described controller, listed and selected.
-    FakeControllerState& ShowOne()
+    // One described controller, adjusted, listed and selected.
+    FakeControllerState& ShowOne(const std::function<void(FakeControllerState&)>& adjust = nullptr)
     {
         FakeControllerState& s = AddController();
         DescribeNetworkController(s);
+        if (adjust)
+            adjust(s);
         ListAll();
         Select(0);
         return s;
