@@ -1,5 +1,6 @@
 // Searching from the main window. The search broadcasts, so this program
-// runs only inside a private network namespace.
+// runs only inside a private network namespace; and it never searches the
+// machine's serial ports: every confirmed choice leaves RS232 out.
 #include "WindowFixture.h"
 #include "main/CFindDlg.h"
 
@@ -9,6 +10,16 @@ namespace lucor::test {
 namespace {
 
 using Search = WindowTest;
+
+// Confirms a network-only search in the find dialog.
+void ConfirmNetworkOnly(CLucorClient& window)
+{
+    CFindDlg* dialog = window.FindDialog();
+    OnNextModal([dialog](QWidget*) {
+        dialog->m_rs232CB->setChecked(false);
+        dialog->m_buttonBox->button(QDialogButtonBox::Ok)->click();
+    });
+}
 
 TEST_F(Search, CancelledFindKeepsTheRowsAndTheSelection)
 {
@@ -35,10 +46,7 @@ TEST_F(Search, CancelledFindKeepsTheRowsAndTheSelection)
 TEST_F(Search, ConfirmedFindListsWhatTheLibraryFound)
 {
     ShowOne();
-    OnNextModal([&](QWidget*) {
-        window->FindDialog()->m_rs232CB->setChecked(false);
-        window->FindDialog()->m_buttonBox->button(QDialogButtonBox::Ok)->click();
-    });
+    ConfirmNetworkOnly(*window);
     QTest::mouseClick(window->m_findButton, Qt::LeftButton);
     EXPECT_EQ(window->FindDialog()->ConnectionMask(), 28);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -56,8 +64,11 @@ TEST_F(Search, ConfirmedFindListsWhatTheLibraryFound)
 
 TEST_F(Search, SkippedDialogSearchesWithTheLastChoice)
 {
+    ConfirmNetworkOnly(*window);
+    window->OnFindAllControllers();
     ShowOne();
     window->SearchControllers(true);
+    EXPECT_EQ(window->FindDialog()->ConnectionMask(), 28);
     EXPECT_EQ(QApplication::activeModalWidget(), window.get());
     EXPECT_EQ(window->SelectedController(), ILuController());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
