@@ -297,7 +297,6 @@ TEST_F(MainWindow, OneTransactionForTheWholeProgram)
     w.StartTransaction(HandleOf(fakes[1]), 1);
     w.OnReadController();
     w.OnDisconnectController();
-    w.SearchControllers(true);
     EXPECT_TRUE(b.begun.empty());
     EXPECT_TRUE(b.connected);
     EXPECT_EQ(w.m_controllersTree->topLevelItemCount(), 2);

@@ -74,5 +74,21 @@ TEST_F(Search, SkippedDialogSearchesWithTheLastChoice)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(Search, NoSearchWhileATransactionIsPending)
+{
+    FakeControllerState& s = ShowOne([](FakeControllerState& device) { device.completeTransactions = false; });
+    window->OnReadController();
+    ASSERT_TRUE(Polling());
+    window->SearchControllers(true);
+    window->OnFindAllControllers();
+    EXPECT_EQ(QApplication::activeModalWidget(), window.get());
+    EXPECT_EQ(window->m_controllersTree->topLevelItemCount(), 1);
+    EXPECT_EQ(window->SelectedController(), HandleOf(fakes[0]));
+    EXPECT_TRUE(Polling());
+    s.completeTransactions = true;
+    ASSERT_TRUE(WaitUntil([&] { return !Polling(); }));
+    EXPECT_EQ(s.waits, 1);
+}
+
 } // namespace
 } // namespace lucor::test
