@@ -1,0 +1,140 @@
+#pragma once
+
+#include "main/CCallbackEventHandler.h"
+#include "main/ControllerLog.h"
+#include "main/ILuObserver.h"
+#include "main/LucorHandles.h"
+#include "ui_CLucorClient.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <vector>
+
+class QTimer;
+
+namespace lucor {
+
+class CFindDlg;
+class CPhysOutputWidget;
+class CTriggerWidget;
+
+// The main window: the controller list, the parameter panels and the pages
+// of the selected controller.
+class CLucorClient : public QDialog, public Ui::ui_CLucorClient, public ILuObserver
+{
+    Q_OBJECT
+
+public:
+    explicit CLucorClient(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CLucorClient() override;
+
+    // ILuObserver: the window's own parts, then both panels.
+    void AttachController(ILuController controller) override;
+    void DetachController(ILuController controller) override;
+    void ShowControllerValues(ILuController controller) override;
+    void ApplyToController(ILuController controller) override;
+
+    // The controller of the one selected row, or none.
+    ILuController SelectedController() const;
+    void SearchControllers(bool skipFindDialog);
+    void FillControllerTree();
+    // Lists these controllers in place of the current rows.
+    void ListControllers(const std::vector<ILuController>& controllers);
+
+    // Starts a transaction and polls it; refused while any transaction of
+    // the program is pending.
+    void StartTransaction(ILuController controller, int type);
+    bool IsTransactionPending() const { return !m_pendingController.IsNull(); }
+    void ShowElapsed();
+
+    CTriggerWidget* TriggerPanel() const { return m_triggerWidget; }
+    CPhysOutputWidget* PhysOutputPanel() const { return m_physOutputWidget; }
+    CFindDlg* FindDialog() const { return m_findDlg; }
+    ILucorAPI Api() const { return m_api; }
+
+    QString m_lastFirmwareFile;
+
+public slots:
+    void OnFindAllControllers();
+    void OnSetIpController();
+    void OnSelectionChanged();
+    void OnConnectController();
+    void OnDisconnectController();
+    void OnReadController();
+    void OnDetectLighthead();
+    void OnSendController();
+    void OnBroadcast();
+    void UpdateControllerActions();
+    void OnProcessTimer();
+    void OnHelp();
+    void OnShowDid();
+    void OnCheckParams();
+    void OnUdpDlg();
+    void OnFirmwareUpdate();
+    void OnLogSaveButton();
+    void OnLogResetButton();
+    void OnLogPriorityChanged(int priority);
+    void OnLoadLightheadDef();
+    void OnOpenParams();
+    void OnSaveParams();
+    void OnModeChanged(int index);
+    void OnConnect(lucor::ILuController device);
+    void OnDisconnect(lucor::ILuController device);
+    void OnLog(lucor::ILuController device, lucor::EventMessage eMessage);
+
+    void accept() override;
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ConnectSignals();
+    // Enables or disables a tab page without moving away from the page shown.
+    void EnablePage(int page, bool enabled);
+    void InstallShortcuts();
+    // Begins a transaction of a connected controller and its polling.
+    bool BeginPolling(const ILuController& controller, int type);
+    void EndPolling();
+
+    // A file dialog; a chosen file's folder becomes the folder of the next.
+    QString ChooseFile(bool save, const QString& caption, QString& folder, const QString& filter);
+
+    // Running-mode selection.
+    void FillRunningModes(const ILuController& controller);
+    void ShowRunningMode(const ILuController& controller);
+    void ApplyRunningMode(const ILuController& controller);
+
+    // Status, lighthead and description pages.
+    void ResetStatusView();
+    void ShowControllerDescription(const ILuController& controller);
+    void ShowLightheadPage(const ILuController& controller);
+    void ShowStatusValues(const ILuController& controller);
+
+    // Log view.
+    void RefreshLogView(const ILuController& controller, int minPriority);
+    int MinPriority() const;
+
+    CCallbackEventHandler m_callbackHandler;
+    ILucorAPI m_api;
+    ILuController m_currentController;
+    CFindDlg* m_findDlg = nullptr;
+    CTriggerWidget* m_triggerWidget = nullptr;
+    CPhysOutputWidget* m_physOutputWidget = nullptr;
+    QString m_paramFileFilter;
+    QString m_paramFileDir;
+    QString m_didFileFilter;
+    QString m_didFileDir;
+    bool m_busy = false;
+    int m_transactionTimeout = 10000;
+    QElapsedTimer m_opTime;
+    QTimer* m_processTimer = nullptr;
+    ILuController m_pendingController;
+    QList<ControllerLog> m_controllerLogs;
+    int m_logLimit = 500;
+    bool m_closing = false;
+};
+
+} // namespace lucor

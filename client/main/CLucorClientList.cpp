@@ -1,0 +1,223 @@
+// Controller search, the controller list, connecting and the enabled states.
+#include "main/CFindDlg.h"
+#include "main/CLucorClient.h"
+#include "main/ClientDefs.h"
+#include "main/CWaitCursor.h"
+#include "main/DeviceText.h"
+#include "main/TTreeWidgetItem.h"
+
+#include <QIcon>
+#include <QTimer>
+
+namespace lucor {
+
+namespace {
+
+using ControllerItem = TTreeWidgetItem<ILuController>;
+
+const char* const kModelNWLU4 = "VANT-NWLU4";
+const char* const kModelPWLU1 = "PWLU1";
+
+QString GroupText(const ILuController& controller)
+{
+    const QString group = FromDevice(controller.GetUserDefinedGroup());
+    return group == QLatin1String("0") || group == QLatin1String("255") ? QStringLiteral("-") : group;
+}
+
+ILuController RowController(QTreeWidgetItem* item)
+{
+    const auto* row = dynamic_cast<const ControllerItem*>(item);
+    return row ? row->GetData() : ILuController();
+}
+
+} // namespace
+
+ILuController CLucorClient::SelectedController() const
+{
+    const QList<QTreeWidgetItem*> selected = m_controllersTree->selectedItems();
+    return selected.size() == 1 ? RowController(selected.front()) : ILuController();
+}
+
+void CLucorClient::SearchControllers(bool skipFindDialog)
+{
+    // A search would drop the pending transaction's controller from view and
+    // restart the operation clock.
+    if (IsTransactionPending()) {
+        UpdateControllerActions();
+        return;
+    }
+    DetachController(m_currentController);
+    m_currentController = ILuController();
+
+    m_busy = true;
+    UpdateControllerActions();
+    repaint();
+
+    if (skipFindDialog || m_findDlg->exec() == QDialog::Accepted) {
+        m_opTime.start();
+        CWaitCursor waitCursor;
+        m_controllersTree->clear();
+        m_api.FindControllers(m_findDlg->ConnectionMask(), ToDevice(m_findDlg->ModelFilter()));
+        FillControllerTree();
+    } else {
+        m_opTime.start();
+    }
+    m_busy = false;
+
+    m_currentController = SelectedController();
+    AttachController(m_currentController);
+    UpdateControllerActions();
+    m_controllersTree->resizeColumnToContents(0);
+    m_controllersTree->resizeColumnToContents(1);
+    ShowElapsed();
+}
+
+void CLucorClient::FillControllerTree()
+{
+    ListControllers(m_api.GetAllControllers());
+}
+
+void CLucorClient::ListControllers(const std::vector<ILuController>& controllers)
+{
+    m_controllersTree->clear();
+    QList<QTreeWidgetItem*> rows;
+    for (const ILuController& controller : controllers) {
+        const QString model = FromDevice(controller.GetControllerModel());
+        QStringList texts = {FromDevice(controller.GetConnectionParam(0)), model,
+                             FromDevice(controller.GetUserDefinedName())};
+        texts << (model == QLatin1String(kModelNWLU4) ? GroupText(controller) : QString());
+        rows.append(new ControllerItem(nullptr, texts, controller));
+    }
+    m_controllersTree->insertTopLevelItems(0, rows);
+
+    // Messages logged before the search are dropped, also for controllers
+    // found again.
+    for (ControllerLog& log : m_controllerLogs)
+        log.messages.clear();
+    m_controllerLogs.clear();
+    for (const ILuController& controller : controllers)
+        m_controllerLogs.append(ControllerLog{controller, {}});
+}
+
+void CLucorClient::OnFindAllControllers()
+{
+    SearchControllers(false);
+}
+
+void CLucorClient::OnSelectionChanged()
+{
+    DetachController(m_currentController);
+    m_currentController = ILuController();
+    m_currentController = SelectedController();
+    AttachController(m_currentController);
+    UpdateControllerActions();
+}
+
+bool CLucorClient::BeginPolling(const ILuController& controller, int type)
+{
+    if (!controller.BeginTransaction(type))
+        return false;
+    m_progressBar->setValue(0);
+    m_progressBar->show();
+    m_pendingController = controller;
+    m_processTimer->start();
+    return true;
+}
+
+void CLucorClient::OnConnectController()
+{
+    const ILuController controller = SelectedController();
+    // Connecting reads the controller at once: not while another transaction
+    // is pending, whose clock it would restart.
+    if (controller.IsNull() || IsTransactionPending() || controller.IsConnected()) {
+        UpdateControllerActions();
+        return;
+    }
+    m_opTime.start();
+    bool connected = false;
+    {
+        CWaitCursor waitCursor;
+        connected = controller.Connect();
+    }
+    if (!connected || !BeginPolling(controller, kReadAll))
+        ShowElapsed();
+    UpdateControllerActions();
+}
+
+void CLucorClient::OnDisconnectController()
+{
+    const ILuController controller = SelectedController();
+    if (!controller.IsNull() && !IsTransactionPending() && controller.IsConnected()) {
+        m_opTime.start();
+        {
+            CWaitCursor waitCursor;
+            controller.Disconnect();
+        }
+        ShowElapsed();
+    }
+    UpdateControllerActions();
+}
+
+void CLucorClient::OnSetIpController()
+{
+    // The set-address dialog is not part of the program yet.
+}
+
+void CLucorClient::UpdateControllerActions()
+{
+    const ILuController selected = SelectedController();
+    // One transaction at a time for the whole program, whichever controller
+    // is selected.
+    bool idle = !m_busy && !IsTransactionPending();
+    bool connected = false;
+    bool network = false;
+    bool isPWLU1 = false;
+    bool isNWLU4 = false;
+    bool connectable = false;
+    const bool isSelected = !selected.IsNull();
+    if (isSelected) {
+        connected = selected.IsConnected();
+        connectable = selected.IsConnectable();
+        const std::string model = selected.GetControllerModel();
+        isPWLU1 = model == kModelPWLU1;
+        isNWLU4 = !isPWLU1 && model == kModelNWLU4;
+        idle = idle && selected.GetTransaction() == 0;
+        network = (selected.GetConnectionType() & kNetworkConnections) != 0;
+    }
+
+    m_findButton->setEnabled(idle);
+    m_setIpButton->setEnabled(idle && isSelected && !connected);
+    m_connectButton->setEnabled(idle && isSelected && !connected && connectable);
+    m_disconnectButton->setEnabled(idle && isSelected && connected);
+    EnablePage(0, idle && isSelected && connected);
+    EnablePage(1, idle && isSelected && connected && !isPWLU1);
+    m_readButton->setEnabled(idle && isSelected && connected);
+    m_sendButton->setEnabled(idle && isSelected && connected);
+    m_broadcastButton->setEnabled(isSelected && connected && network && isNWLU4);
+    m_firmwareUpdateButton->setEnabled(isSelected && connected);
+
+    if (idle && isSelected)
+        ShowControllerValues(selected);
+
+    for (int i = 0; i < m_controllersTree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = m_controllersTree->topLevelItem(i);
+        const ILuController controller = RowController(row);
+        if (controller.IsNull())
+            continue;
+        const bool rowConnected = controller.IsConnected();
+        if (!controller.IsConnectable()) {
+            row->setIcon(0, QIcon(QStringLiteral(":/images/Warning.png")));
+            row->setToolTip(0, tr("Not connectable"));
+        } else if (rowConnected) {
+            row->setIcon(0, QIcon(QStringLiteral(":/images/Accept.png")));
+            row->setToolTip(0, tr("Connected"));
+        } else {
+            row->setIcon(0, QIcon(QStringLiteral(":/images/Delete.png")));
+            row->setToolTip(0, tr("Disconnected"));
+        }
+    }
+
+    RefreshLogView(selected, MinPriority());
+}
+
+} // namespace lucor

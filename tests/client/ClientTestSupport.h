@@ -1,0 +1,69 @@
+#pragma once
+
+#include "CFakeController.h"
+#include "main/LucorHandles.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+
+namespace lucor::test {
+
+inline ILuController HandleOf(const CFakeController& fake)
+{
+    return ILuController(fake.Handle());
+}
+
+inline FakeRange Range(double min, double max, double value)
+{
+    return FakeRange{min, max, value};
+}
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Once the next modal dialog is up, hands it to the action (which should
+// close it). Call before the code that opens it.
+inline void OnNextModal(const std::function<void(QWidget*)>& action)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+        // The main window is application modal itself: wait for one above it.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() == QLatin1String("ui_CLucorClient"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        action(modal);
+    });
+    poll->start();
+}
+
+// Answers the next message box with the given button.
+inline void AnswerNextMessageBox(QMessageBox::StandardButton answer)
+{
+    OnNextModal([answer](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            box->button(answer)->click();
+        else
+            modal->close();
+    });
+}
+
+} // namespace lucor::test
