@@ -39,29 +39,23 @@ inline GroupBroadcastParams ProgramList(const std::string& group = "26")
 // The body of ProgramList, written out byte by byte.
 inline std::string ProgramBodyHex()
 {
-    return std::string("00") // 0
-           + "04"            // 1: external switch
-           + "01"            // 2: negative edge
-           + "01"            // 3: voltage output mode
-           + "18000000"      // 4: 24 V
-           + "01000000"      // 8: trigger modes of inputs 0 to 3
-           + "64000000"
-             "40420F00"
-             "00000000"
-             "00000000" // 12: delays
-           + "F4010000"
-             "01000000"
-             "00000000"
-             "00000000" // 28: on times
-           + "E8030000"
-             "C8000000"
-             "00000000"
-             "00000000" // 44: off times
-           + "00FF0103" // 60: trigger indexes of channels 0 to 3
-           + "DC05"
-             "0000"
-             "1027"
-             "FA00"; // 64: currents
+    const char* const rows[] = {
+        "00",                               // 0
+        "04",                               // 1: external switch
+        "01",                               // 2: negative edge
+        "01",                               // 3: voltage output mode
+        "18000000",                         // 4: 24 V
+        "01000000",                         // 8: trigger modes 1, 0, -, -
+        "6400000040420F000000000000000000", // 12: delays 100, 1000000
+        "F4010000010000000000000000000000", // 28: on times 500, 1
+        "E8030000C80000000000000000000000", // 44: off times 1000, 200
+        "00FF0103",                         // 60: channel trigger indexes 0, -1, 1, 3
+        "DC0500001027FA00",                 // 64: currents 1500, 0, 10000, 250
+    };
+    std::string hex;
+    for (const char* row : rows)
+        hex += row;
+    return hex;
 }
 
 inline std::string ProgramDatagram(const std::string& groupHex = "1A")
