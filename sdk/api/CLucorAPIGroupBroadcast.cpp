@@ -1,11 +1,71 @@
+// The group broadcast runs on the caller's thread, not on the worker, but
+// under the operation lock so that no device operation overlaps it.
 #include "api/CLucorAPI.h"
+
+#include "api/GroupBroadcastDatagram.h"
+#include "api/GroupBroadcastReply.h"
+#include "connections/CUdpSocket.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+
+#include <cmath>
 
 namespace lucor {
 
-// Not built yet: a broadcast that never left is reported as failed.
-bool CLucorAPI::GroupBroadcast(const std::vector<std::pair<std::string, std::string>>&, std::vector<std::string>&)
+namespace {
+
+constexpr quint16 GROUP_BROADCAST_LOCAL_PORT = 30310;
+constexpr quint16 CONTROLLER_UDP_PORT = 30311;
+const char BROADCAST_MODEL[] = "VANT-NWLU4";
+// Between polls that found nothing; keeps the caller's thread from spinning.
+constexpr double IDLE_POLL_PAUSE = 0.001;
+
+bool NamesBroadcastModel(const GroupBroadcastParams& params)
 {
+    for (const auto& [key, value] : params) {
+        if (key == "Model" && value == BROADCAST_MODEL)
+            return true;
+    }
     return false;
+}
+
+} // namespace
+
+bool CLucorAPI::GroupBroadcast(const std::vector<std::pair<std::string, std::string>>& params,
+                               std::vector<std::string>& replies)
+{
+    const double collectMilliseconds = std::trunc(EffectiveTimeout() * 1000.0);
+    QMutexLocker lock(&m_operationMutex);
+
+    std::string datagram;
+    if (!NamesBroadcastModel(params) || !BuildGroupBroadcastDatagram(params, datagram))
+        return false;
+
+    // A broadcast that never left is no success.
+    CUdpSocket socket;
+    if (!socket.bind(GROUP_BROADCAST_LOCAL_PORT))
+        return false;
+    if (socket.writeDatagram(QByteArray::fromStdString(datagram), QHostAddress(QHostAddress::Broadcast),
+                             CONTROLLER_UDP_PORT) <= 0)
+        return false;
+
+    // Any datagram counts as an answer, whoever sent it.
+    const int bodyBytes = GroupBroadcastBodyBytes(datagram);
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!socket.hasPendingDatagrams()) {
+            Sleep(IDLE_POLL_PAUSE);
+            continue;
+        }
+        QByteArray reply(static_cast<int>(socket.pendingDatagramSize()), '\0');
+        reply.resize(static_cast<int>(qMax<qint64>(socket.readDatagram(reply.data(), reply.size()), 0)));
+        std::string row = FormatGroupBroadcastReply(*this, reply, bodyBytes);
+        if (!row.empty())
+            replies.push_back(std::move(row));
+    } while (static_cast<double>(clock.elapsed()) < collectMilliseconds);
+    return true;
 }
 
 } // namespace lucor

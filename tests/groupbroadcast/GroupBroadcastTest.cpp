@@ -1,0 +1,252 @@
+// The group broadcast end to end: the SDK sends through every address of the
+// private namespace, the simulator's controllers decode the body and answer.
+#include "BroadcastSamples.h"
+
+#include "simulator/CSimulator.h"
+
+#include <lucor/LucorSDK.h>
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+using namespace lucor;
+using namespace lucor::sim;
+using namespace lucor::test;
+
+namespace {
+
+constexpr quint16 kGroupBroadcastPort = 30310;
+
+// How a controller whose answer lacks the count of bytes it took is listed
+// (its shortened "VI" line carries neither MAC nor address).
+std::string RefusalRow(const std::string& name)
+{
+    return "   0.0.0.0" + std::string(9 + 3, ' ') + "VANT-NWLU4 " + "   " + name;
+}
+
+ControllerFaults Refusing(int replyDelayMs = 0)
+{
+    ControllerFaults faults;
+    faults.shortLines = true;
+    faults.replyDelayMs = replyDelayMs;
+    return faults;
+}
+
+class GroupBroadcastTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lucor_InitLucorAPI();
+        api = lucor_GetLucorAPI();
+        ASSERT_NE(api, nullptr);
+    }
+
+    void TearDown() override
+    {
+        simulator.Stop();
+        lucor_ExitLucorAPI();
+    }
+
+    // Controller n ("Line n+1") in the group; the third one has no veth
+    // address of its own, but every controller answers on the shared UDP port.
+    void Add(int n, int group, const ControllerFaults& faults = {})
+    {
+        ControllerConfig config = DefaultNetworkConfig(n);
+        if (n >= 2)
+            config.address = QString("127.0.0.%1").arg(n);
+        config.group = group;
+        config.faults = faults;
+        ASSERT_EQ(simulator.AddNetworkController(config), n) << qPrintable(simulator.LastError());
+    }
+
+    bool Broadcast(const GroupBroadcastParams& params, double timeout)
+    {
+        lucor_ILucorAPI_SetOperationTimeout(api, timeout);
+        QElapsedTimer clock;
+        clock.start();
+        const bool sent = lucor_ILucorAPI_GroupBroadcast(api, &params, &rows);
+        elapsedMs = clock.elapsed();
+        return sent;
+    }
+
+    int RowsOf(const std::string& name) const
+    {
+        return static_cast<int>(std::count(rows.begin(), rows.end(), RefusalRow(name)));
+    }
+
+    // Lets anything still under way arrive, then what reached UDP 30311.
+    QList<ReceivedDatagram> Arrived()
+    {
+        QThread::msleep(200);
+        return simulator.ReceivedDatagrams();
+    }
+
+    lucor_ILucorAPI* api = nullptr;
+    CSimulator simulator;
+    // Rows are appended to what the caller's list holds.
+    std::vector<std::string> rows{"earlier row"};
+    qint64 elapsedMs = 0;
+};
+
+} // namespace
+
+TEST_F(GroupBroadcastTest, TheGroupDecodesTheBodyAndOtherGroupsStaySilent)
+{
+    Add(0, 26);
+    Add(1, 27, Refusing());
+    ASSERT_TRUE(simulator.Start());
+    const ControllerState before = simulator.State(1);
+
+    ASSERT_TRUE(Broadcast(ProgramList("26"), 0.5));
+    EXPECT_EQ(rows, std::vector<std::string>{"earlier row"});
+
+    const QList<ReceivedDatagram> arrived = Arrived();
+    ASSERT_FALSE(arrived.isEmpty());
+    for (const ReceivedDatagram& d : arrived)
+        EXPECT_EQ(d.bytes.toStdString(), ProgramDatagram("1A"));
+
+    const ControllerState s = simulator.State(0);
+    EXPECT_EQ(s.runningModeCode, 4);
+    EXPECT_EQ(s.triggerEdgeCode, 1);
+    EXPECT_EQ(s.voltageOutputs[0].voltage, 24);
+    EXPECT_EQ(s.voltageOutputs[0].autosense, 1);
+    const int times[2][4] = {{100, 500, 1000, 1}, {1000000, 1, 200, 0}};
+    for (int i = 0; i < 2; ++i) {
+        const TriggerInput& t = s.triggerInputs[i];
+        EXPECT_EQ((std::vector<int>{t.delayUs, t.onTimeUs, t.offTimeUs, t.mode}),
+                  (std::vector<int>(times[i], times[i] + 4)))
+            << "input " << i;
+    }
+    const int channels[4][2] = {{1500, 0}, {0, 255}, {10000, 1}, {250, 3}};
+    for (int j = 0; j < 4; ++j) {
+        EXPECT_EQ(s.currentOutputs[j].currentMa, channels[j][0]) << "channel " << j;
+        EXPECT_EQ(s.currentOutputs[j].triggerIndex, channels[j][1]) << "channel " << j;
+    }
+
+    const ControllerState other = simulator.State(1);
+    EXPECT_EQ(other.runningModeCode, before.runningModeCode);
+    EXPECT_EQ(other.voltageOutputs[0].voltage, before.voltageOutputs[0].voltage);
+    EXPECT_EQ(other.currentOutputs[0].currentMa, before.currentOutputs[0].currentMa);
+}
+
+TEST_F(GroupBroadcastTest, EveryRefusalOfTheGroupIsListedForEachAnswer)
+{
+    Add(0, 5);
+    Add(1, 5, Refusing());
+    Add(2, 6, Refusing());
+    ASSERT_TRUE(simulator.Start());
+
+    ASSERT_TRUE(Broadcast(ProgramList("5"), 0.5));
+    // One answer per copy of the broadcast that reached the controller.
+    const int copies = simulator.ReceivedDatagrams().size();
+    ASSERT_GT(copies, 0);
+    EXPECT_EQ(rows.size(), 1u + static_cast<size_t>(copies));
+    EXPECT_EQ(rows.front(), "earlier row");
+    EXPECT_EQ(RowsOf("Line 2"), copies);
+    EXPECT_EQ(RowsOf("Line 3"), 0);
+}
+
+TEST_F(GroupBroadcastTest, AnswersAreCollectedForExactlyTheOperationTimeout)
+{
+    Add(0, 1, Refusing(200));
+    Add(1, 1, Refusing(1500));
+    ASSERT_TRUE(simulator.Start());
+
+    ASSERT_TRUE(Broadcast(ProgramList("1"), 0.8));
+    EXPECT_GE(elapsedMs, 800);
+    EXPECT_LT(elapsedMs, 1300);
+    EXPECT_GT(RowsOf("Line 1"), 0);
+    EXPECT_EQ(RowsOf("Line 2"), 0);
+}
+
+TEST_F(GroupBroadcastTest, ATimeoutOf0CollectsForTheFallbackOf3Seconds)
+{
+    Add(0, 1, Refusing(1500));
+    ASSERT_TRUE(simulator.Start());
+
+    ASSERT_TRUE(Broadcast(ProgramList("1"), 0.0));
+    EXPECT_GE(elapsedMs, 3000);
+    EXPECT_LT(elapsedMs, 3500);
+    EXPECT_GT(RowsOf("Line 1"), 0);
+    EXPECT_EQ(lucor_ILucorAPI_GetOperationTimeout(api), 0.0);
+}
+
+TEST_F(GroupBroadcastTest, ARefusedListReturnsAtOnceAndSendsNothing)
+{
+    Add(0, 1);
+    ASSERT_TRUE(simulator.Start());
+
+    GroupBroadcastParams otherModel = ProgramList("1");
+    otherModel[0].second = "VANT-NWLU6";
+    GroupBroadcastParams badMode = ProgramList("1");
+    badMode[2].second = "0";
+    for (const GroupBroadcastParams& params : {otherModel, badMode, GroupBroadcastParams{}}) {
+        EXPECT_FALSE(Broadcast(params, 3.0));
+        EXPECT_LT(elapsedMs, 200);
+    }
+    EXPECT_EQ(rows, std::vector<std::string>{"earlier row"});
+    EXPECT_TRUE(Arrived().isEmpty());
+    EXPECT_EQ(simulator.State(0).runningModeCode, InitialState(simulator.Config(0)).runningModeCode);
+}
+
+TEST_F(GroupBroadcastTest, APortHeldByAnotherProgramMeansNothingWasSent)
+{
+    Add(0, 1);
+    ASSERT_TRUE(simulator.Start());
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress(QHostAddress::AnyIPv4), kGroupBroadcastPort, QUdpSocket::DontShareAddress));
+
+    EXPECT_FALSE(Broadcast(ProgramList("1"), 3.0));
+    EXPECT_LT(elapsedMs, 200);
+    EXPECT_EQ(rows, std::vector<std::string>{"earlier row"});
+    EXPECT_TRUE(Arrived().isEmpty());
+
+    holder.close();
+    EXPECT_TRUE(Broadcast(ProgramList("1"), 0.2));
+    EXPECT_FALSE(Arrived().isEmpty());
+}
+
+TEST_F(GroupBroadcastTest, WithoutAnAddressToSendFromNothingIsSent)
+{
+    // Only inside the private namespace (the guard of this program sees to it).
+    ASSERT_EQ(std::system("for d in va0 vb0 va1 vb1; do ip -4 addr flush dev $d || exit 1; done"), 0);
+
+    EXPECT_FALSE(Broadcast(ProgramList("1"), 3.0));
+    EXPECT_LT(elapsedMs, 200);
+    EXPECT_EQ(rows, std::vector<std::string>{"earlier row"});
+}
+
+TEST_F(GroupBroadcastTest, NoOtherOperationOverlapsABroadcast)
+{
+    Add(0, 1);
+    ASSERT_TRUE(simulator.Start());
+    lucor_ILucorAPI_SetOperationTimeout(api, 1.0);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<qint64> broadcastEnd{-1};
+    std::unique_ptr<QThread> caller(QThread::create([&] {
+        const GroupBroadcastParams params = ProgramList("1");
+        std::vector<std::string> replies;
+        EXPECT_TRUE(lucor_ILucorAPI_GroupBroadcast(api, &params, &replies));
+        broadcastEnd = clock.elapsed();
+    }));
+    caller->start();
+    ASSERT_TRUE(simulator.WaitUntil([&] { return !simulator.ReceivedDatagrams().isEmpty(); }, 2000));
+
+    lucor_ILucorAPI_FindControllers(api, 0, "");
+    const qint64 findEnd = clock.elapsed();
+    ASSERT_TRUE(caller->wait(5000));
+    EXPECT_GE(broadcastEnd.load(), 1000);
+    EXPECT_GE(findEnd, broadcastEnd.load());
+}
