@@ -1,19 +1,49 @@
 /*
- * LucorSDK - host interface of the strobe-controller library.
+ * LucorSDK - host interface of the strobe-controller library (plain C).
  *
- * Plain C. Every function takes the handle of the interface it belongs to
- * first. Handles are opaque; the library owns every object behind them and
- * no function frees one.
+ * LIFE CYCLE
+ *   lucor_InitLucorAPI() once before any other call, lucor_ExitLucorAPI()
+ *   once at the end, both from a host thread. lucor_GetLucorAPI() returns
+ *   NULL before the first and after the second. Exit ends every handle.
  *
- * Life cycle: call lucor_InitLucorAPI once before anything else and
- * lucor_ExitLucorAPI once at the end, from a thread other than the
- * library's worker. lucor_GetLucorAPI returns NULL outside that span.
+ * THREADS
+ *   The library owns one worker thread that does all serial and TCP I/O,
+ *   runs the 50 ms transaction timer and calls the callback. Functions
+ *   marked BLOCKING hand their work to the worker and wait for it (one
+ *   blocking call at a time, across all threads); they return true only
+ *   when the worker reports success, false on failure or time-out. Every
+ *   other function runs directly on the calling thread without a lock:
+ *   make those calls from one thread, between blocking calls, and not
+ *   while a transaction runs (IsTransactionDone and GetTransaction may be
+ *   polled).
  *
- * Returned texts and arrays live in the calling thread's result slot of
- * the function that returned them: valid until the same function is called
- * again on the same thread. Copy them if you need them longer.
+ * TIME-OUT
+ *   Blocking calls get the operation time-out (default 10 s; 0 selects
+ *   3 s; a negative value makes them fail at once). A search runs its own
+ *   fixed schedule of a few seconds once begun.
  *
- * Units: seconds, amperes, volts and watts, as doubles.
+ * HANDLES
+ *   Opaque; the library owns every object and no function frees one. No
+ *   function checks a handle or pointer for NULL.
+ *   - controller, timing and physical-output handles, and the range values
+ *     of trigger inputs and outputs: valid until lucor_ExitLucorAPI. A
+ *     search may drop a controller from the list: take the list afresh
+ *     after each search.
+ *   - lighthead, circuit and signature handles, and circuit ranges: valid
+ *     until the controller's next finished read transaction or definition
+ *     file load, which may rebuild or delete them. Take them afresh.
+ *
+ * TEXTS AND ARRAYS
+ *   Returned in the calling thread's slot of the returning function: valid
+ *   until the same function is called again on the same thread; other
+ *   functions and other threads never move them. Empty arrays are NULL
+ *   with a count of 0. Texts are 8-bit (Latin-1).
+ *
+ * UNITS
+ *   Seconds, amperes, volts and watts, as doubles.
+ *
+ * CALLBACK
+ *   See EventCallback.
  */
 #ifndef LUCOR_LUCORSDK_H
 #define LUCOR_LUCORSDK_H
@@ -30,8 +60,10 @@
 #define LUCOR_CALL
 #endif
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(LUCOR_BUILDING_SDK)
 #define LUCOR_EXPORT __declspec(dllexport)
+#elif defined(_WIN32)
+#define LUCOR_EXPORT __declspec(dllimport)
 #else
 #define LUCOR_EXPORT __attribute__((visibility("default")))
 #endif
@@ -55,6 +87,29 @@ typedef struct lucor_IRangeValue lucor_IRangeValue;
 #define LUCOR_RESULT_FAILED 1
 #define LUCOR_RESULT_TIMEOUT 2
 
+/* Connection kinds (bit set of the search and controller lists). */
+#define LUCOR_CONNECTION_SERIAL 1
+#define LUCOR_CONNECTION_NETWORK 4
+#define LUCOR_CONNECTION_NETWORK_MASK 0x1C
+
+/* Running modes (bit values). */
+#define LUCOR_RUNNING_MODE_OFF 1
+#define LUCOR_RUNNING_MODE_EXTERNAL_TRIGGER 2
+#define LUCOR_RUNNING_MODE_CONTINUOUS 4
+#define LUCOR_RUNNING_MODE_SOFTWARE_TRIGGER 8
+#define LUCOR_RUNNING_MODE_EXTERNAL_SWITCH 16
+#define LUCOR_RUNNING_MODE_INTERNAL_TRIGGER 64
+
+/* Transaction types (bit values). */
+#define LUCOR_TRANSACTION_READ_ALL 1
+#define LUCOR_TRANSACTION_READ_PARAMS 2
+#define LUCOR_TRANSACTION_READ_STATUS 4
+#define LUCOR_TRANSACTION_READ_LIGHTHEAD 8
+#define LUCOR_TRANSACTION_WRITE_PARAMS 16
+#define LUCOR_TRANSACTION_RAW_SEND 32
+#define LUCOR_TRANSACTION_READ_TRIGGER_ACTIVE 64
+#define LUCOR_TRANSACTION_WRITE_TRIGGER_ACTIVE 128
+
 /* Callback events. */
 #define LUCOR_EVENT_CONNECT 1
 #define LUCOR_EVENT_DISCONNECT 2
@@ -77,9 +132,12 @@ typedef struct EventMessageData {
 } EventMessageData;
 
 /*
- * Called on the library's worker thread. It must return without calling
- * any function that goes through the worker (marked "blocking" below);
- * such a call returns false at once when made from here.
+ * The host's callback: called on the library's worker thread, one event at
+ * a time; the library raises only LUCOR_EVENT_LOG_MESSAGE (connects and
+ * disconnects are log messages). The record and its texts are valid only
+ * during the call. It must return without calling a BLOCKING function
+ * (such a call returns false at once from here); direct calls are allowed
+ * but see THREADS.
  */
 typedef void(LUCOR_CALL* EventCallback)(lucor_ILucorAPI* api, lucor_ILuController* controller, int event,
                                          const EventMessageData* record);
@@ -135,14 +193,24 @@ LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_GetValue(lucor_IRangeValue* ran
 LUCOR_EXPORT void LUCOR_CALL lucor_IRangeValue_SetValue(lucor_IRangeValue* range, double value);
 LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_LimitRange(lucor_IRangeValue* range, double value);
 
-/* ---- ILuController ---- */
+/* ---- ILuController: one controller ----
+ * Identity and status texts are those of the last search or finished read;
+ * status values (temperature, input voltage, fault code...) change only
+ * when a read transaction finishes. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsDummy(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnectable(lucor_ILuController* c);
-LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_Connect(lucor_ILuController* c);    /* blocking */
-LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_Disconnect(lucor_ILuController* c); /* blocking */
-LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnected(lucor_ILuController* c); /* blocking */
+/* BLOCKING. Opens the connection (TCP 30313 or the serial line); reported
+ * as a log message "Connected to device." / "Could not connect to device.". */
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_Connect(lucor_ILuController* c);
+/* BLOCKING. Closes the connection; reported as "Disconnected from device.". */
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_Disconnect(lucor_ILuController* c);
+/* BLOCKING. Whether the connection is open now. */
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnected(lucor_ILuController* c);
+/* LUCOR_CONNECTION_SERIAL or _NETWORK. Parameters: serial [port name];
+ * network [IP address, network mask, "DHCP" or "PERSISTENT"]; "" out of range. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetConnectionType(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetConnectionParam(lucor_ILuController* c, int index);
+/* The MAC address text of a network controller. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetUniqueAddress(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetControllerModel(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetControllerVendor(lucor_ILuController* c);
@@ -153,18 +221,27 @@ LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetUserDefinedName(lucor
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetUserDefinedGroup(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetFaultText(lucor_ILuController* c);
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetFaultCode(lucor_ILuController* c);
+/* As reported by the device; input voltage in V, maximum input power in W. */
 LUCOR_EXPORT double LUCOR_CALL lucor_ILuController_GetTemperature(lucor_ILuController* c);
 LUCOR_EXPORT double LUCOR_CALL lucor_ILuController_GetInputVoltage(lucor_ILuController* c);
 LUCOR_EXPORT double LUCOR_CALL lucor_ILuController_GetMaxInputPower(lucor_ILuController* c);
+/* Free-form (name, value) pairs such as "Analog ID"; "" out of range. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetStatusInfoCount(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetStatusInfoName(lucor_ILuController* c, int index);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetStatusInfoValue(lucor_ILuController* c, int index);
+
+/* Parameters held in the library until a write transaction sends them:
+ * mode off, inputs disabled, values at their minima, autosense on. */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_ResetParamsToDefault(lucor_ILuController* c);
+/* One LUCOR_RUNNING_MODE_* bit; the available ones as a bit set. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetRunningMode(lucor_ILuController* c);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_SetRunningMode(lucor_ILuController* c, int mode);
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetAvailableRunningModes(lucor_ILuController* c);
 LUCOR_EXPORT lucor_ILuTiming* LUCOR_CALL lucor_ILuController_GetTiming(lucor_ILuController* c);
 LUCOR_EXPORT lucor_ILuPhysOutput* LUCOR_CALL lucor_ILuController_GetPhysOutput(lucor_ILuController* c);
+
+/* Lightheads. A controller that identifies its lightheads itself refuses
+ * definition files (*.lucor_did). Handles: see HANDLES; NULL out of range. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsLightheadAutoDetectable(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_LoadLightheadDefFromFile(lucor_ILuController* c,
                                                                           const char* fileName);
@@ -172,27 +249,48 @@ LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetSignatureCount(lucor_ILuContr
 LUCOR_EXPORT lucor_ILuSignature* LUCOR_CALL lucor_ILuController_GetSignature(lucor_ILuController* c, int index);
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetLightheadCount(lucor_ILuController* c);
 LUCOR_EXPORT lucor_ILuLighthead* LUCOR_CALL lucor_ILuController_GetLighthead(lucor_ILuController* c, int index);
+/* Clamps the held parameters to the controller's and the lighthead's
+ * limits (a write does this itself before sending). */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController* c);
+
+/* Transactions: one at a time per controller. Begin (BLOCKING) starts it;
+ * the worker advances it every 50 ms; poll IsTransactionDone, then finish
+ * with WaitForTransaction (BLOCKING; applies what was read to the held
+ * values), or cancel with AbortTransaction (BLOCKING; nothing is sent to
+ * the device). A write (16) sends every held parameter after clamping. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetAvailableTransactionTypes(lucor_ILuController* c);
-LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_BeginTransaction(lucor_ILuController* c, int type); /* blocking */
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_BeginTransaction(lucor_ILuController* c, int type);
+/* The running transaction's type, 0 when none. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetTransaction(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsTransactionDone(lucor_ILuController* c);
-LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_WaitForTransaction(lucor_ILuController* c); /* blocking */
-LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_AbortTransaction(lucor_ILuController* c);   /* blocking */
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_WaitForTransaction(lucor_ILuController* c);
+LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_AbortTransaction(lucor_ILuController* c);
+/* Parameter files (*.lucor_par) of the held parameters. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SaveParamsToFile(lucor_ILuController* c, const char* fileName);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_LoadParamsFromFile(lucor_ILuController* c, const char* fileName);
-LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SendSoftwareTrigger(lucor_ILuController* c,
-                                                                     int triggerIndex); /* blocking */
+/* BLOCKING. Fires trigger input triggerIndex once; refused while a
+ * transaction runs; true once sent. */
+LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SendSoftwareTrigger(lucor_ILuController* c, int triggerIndex);
+/* Relative path of the controller's description page, e.g. "vantrel/VANT-NWLU4.htm". */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetDescriptionFileName(lucor_ILuController* c);
+/* Buffers of the next raw-send transaction (32): the bytes to send, the
+ * reply buffer (filled up to its size, not NUL-terminated) and the end
+ * marker that ends the reply. They must stay valid until that transaction
+ * has finished; any finished or aborted transaction forgets them. */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_SetBuffersForRawSend(lucor_ILuController* c, const char* command,
                                                                       int commandSize, char* replyBuffer,
                                                                       int replyBufferSize, const char* endMarker,
                                                                       int endMarkerSize);
+/* BLOCKING. Network address change: values = [IP address, network mask,
+ * "DHCP" or "PERSISTENT", user-defined name, group]; *count values are
+ * read. Refused while connected. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_ChangeConnectionParams(lucor_ILuController* c,
-                                                                        const char** values,
-                                                                        unsigned* count); /* blocking */
+                                                                        const char** values, unsigned* count);
 
-/* ---- ILuTiming ---- */
+/* ---- ILuTiming: trigger inputs ----
+ * Edge 0 none, 1 positive, 2 negative (an edge of 0 cannot be changed).
+ * Mode 1 enabled, 0 disabled. Times are range values in seconds. Out of
+ * range: 0, or NULL for a range. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerEdge(lucor_ILuTiming* t);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuTiming_SetTriggerEdge(lucor_ILuTiming* t, int edge);
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerInputCount(lucor_ILuTiming* t);
@@ -206,7 +304,11 @@ LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuTiming_GetTriggerOnTime(luco
 LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuTiming_GetTriggerOffTime(lucor_ILuTiming* t, int input);
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerEventCount(lucor_ILuTiming* t, int input);
 
-/* ---- ILuPhysOutput ---- */
+/* ---- ILuPhysOutput: voltage outputs and current outputs (channels) ----
+ * Ranges in volts and amperes. A channel's trigger index is the input
+ * that fires it (-1 none). GetCircuitIndex finds the lighthead circuit a
+ * channel drives (false and -1, -1 when none). Out of range: 0, false,
+ * -1, or NULL for a range. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputsCount(lucor_ILuPhysOutput* p);
 LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputParams(lucor_ILuPhysOutput* p,
                                                                                      int output);
@@ -226,7 +328,7 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuPhysOutput_SetTriggerIndex(lucor_ILuPhysOu
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuPhysOutput_GetCircuitIndex(lucor_ILuPhysOutput* p, int channel,
                                                                  int* lightheadIndex, int* circuitIndex);
 
-/* ---- ILuLighthead ---- */
+/* ---- ILuLighthead: one lighthead (see HANDLES) ---- */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLighthead_GetVendor(lucor_ILuLighthead* l);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLighthead_GetModel(lucor_ILuLighthead* l);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLighthead_GetSerialNumber(lucor_ILuLighthead* l);
@@ -237,7 +339,11 @@ LUCOR_EXPORT double LUCOR_CALL lucor_ILuLighthead_GetTemperature(lucor_ILuLighth
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuLighthead_GetCircuitCount(lucor_ILuLighthead* l);
 LUCOR_EXPORT lucor_ILuLightheadCircuit* LUCOR_CALL lucor_ILuLighthead_GetCircuit(lucor_ILuLighthead* l, int index);
 
-/* ---- ILuLightheadCircuit ---- */
+/* ---- ILuLightheadCircuit: one LED circuit and its limits ----
+ * Ranges in amperes, volts and seconds. The Calc functions evaluate the
+ * circuit's thermal and electrical model: maximum pulse current for an
+ * on/off time, maximum on time and minimum off time for a current, and the
+ * voltage/current relation. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLightheadCircuit_GetDescription(lucor_ILuLightheadCircuit* k);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuLightheadCircuit_GetJoinedChannels(lucor_ILuLightheadCircuit* k,
                                                                          const int** channels, unsigned* count);
@@ -255,7 +361,9 @@ LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcMinOffTime(lucor_IL
 LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcVoltage(lucor_ILuLightheadCircuit* k, double current);
 LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcCurrent(lucor_ILuLightheadCircuit* k, double voltage);
 
-/* ---- ILuSignature: a lighthead EEPROM image ---- */
+/* ---- ILuSignature: a lighthead EEPROM image ----
+ * 8-byte 1-Wire ID (family code first) and pages of 32 bytes; a page that
+ * was not read, or an index out of range, gives NULL and 0. */
 LUCOR_EXPORT char LUCOR_CALL lucor_ILuSignature_GetFamily(lucor_ILuSignature* s);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuSignature_GetId(lucor_ILuSignature* s, const unsigned char** id,
                                                       unsigned* size);
