@@ -5,6 +5,7 @@
 #include "controllers/ILuPhysOutput.h"
 #include "controllers/ILuTiming.h"
 #include "files/ParamsXMLTags.h"
+#include "files/XmlNumbers.h"
 #include "model/IRangeValue.h"
 
 #include <QString>
@@ -16,12 +17,6 @@ namespace {
 QLatin1String Tag(const char* name)
 {
     return QLatin1String(name);
-}
-
-// %g with 6 significant digits; QString::number ignores the locale.
-QString Number(double value)
-{
-    return QString::number(value, 'g', 6);
 }
 
 QLatin1String RunningModeText(int mode)
@@ -70,9 +65,9 @@ void CParamsXMLWriter::WriteTiming()
         writeTextElement(Tag(params_xml::TRIGGER_INDEX), QString::number(i));
         writeTextElement(Tag(params_xml::TRIGGER_MODE),
                          Tag(timing->GetTriggerMode(i) == 1 ? params_xml::ENABLED : params_xml::DISABLED));
-        writeTextElement(Tag(params_xml::DELAY_TIME), Number(timing->GetTriggerDelayTime(i)->GetValue()));
-        writeTextElement(Tag(params_xml::ON_TIME), Number(timing->GetTriggerOnTime(i)->GetValue()));
-        writeTextElement(Tag(params_xml::OFF_TIME), Number(timing->GetTriggerOffTime(i)->GetValue()));
+        writeTextElement(Tag(params_xml::DELAY_TIME), XmlNumber(timing->GetTriggerDelayTime(i)->GetValue()));
+        writeTextElement(Tag(params_xml::ON_TIME), XmlNumber(timing->GetTriggerOnTime(i)->GetValue()));
+        writeTextElement(Tag(params_xml::OFF_TIME), XmlNumber(timing->GetTriggerOffTime(i)->GetValue()));
         writeEndElement();
     }
     writeEndElement();
@@ -85,14 +80,14 @@ void CParamsXMLWriter::WritePhysOutput()
     for (int i = 0; i < output->GetCurrentOutputsCount(); ++i) {
         writeStartElement(Tag(params_xml::CURRENT_OUTPUT));
         writeTextElement(Tag(params_xml::CHANNEL_INDEX), QString::number(i));
-        writeTextElement(Tag(params_xml::CURRENT), Number(output->GetCurrentOutputParams(i)->GetValue()));
+        writeTextElement(Tag(params_xml::CURRENT), XmlNumber(output->GetCurrentOutputParams(i)->GetValue()));
         writeTextElement(Tag(params_xml::TRIGGER_INDEX), QString::number(output->GetTriggerIndex(i)));
         writeEndElement();
     }
     for (int i = 0; i < output->GetVoltageOutputsCount(); ++i) {
         writeStartElement(Tag(params_xml::VOLTAGE_OUTPUT));
         writeTextElement(Tag(params_xml::SUPPLY_INDEX), QString::number(i));
-        writeTextElement(Tag(params_xml::VOLTAGE), Number(output->GetVoltageOutputParams(i)->GetValue()));
+        writeTextElement(Tag(params_xml::VOLTAGE), XmlNumber(output->GetVoltageOutputParams(i)->GetValue()));
         writeTextElement(Tag(params_xml::AUTOSENSE),
                          Tag(output->GetVoltageOutputAutosense(i) ? params_xml::TRUE_TEXT : params_xml::FALSE_TEXT));
         writeEndElement();
