@@ -2,7 +2,7 @@
 
 #include "api/CLucorAPIHandler.h"
 #include "api/ICallbackEvent.h"
-#include "controllers/ILuController.h"
+#include "controllers/CLuControllerBase.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -215,6 +215,7 @@ void CLucorAPI::run()
 {
     qRegisterMetaType<const QElapsedTimer*>("const QElapsedTimer*");
     qRegisterMetaType<ICallbackEvent*>("ICallbackEvent*");
+    qRegisterMetaType<CLuControllerBase*>("CLuControllerBase*");
     qRegisterMetaType<Transaction>("Transaction");
     setPriority(QThread::TimeCriticalPriority);
 
@@ -224,6 +225,14 @@ void CLucorAPI::run()
 
     QList<QMetaObject::Connection> connections{
         connect(this, &CLucorAPI::signalFindControllers, m_handler, &CLucorAPIHandler::OnFindControllers),
+        connect(this, &CLucorAPI::signalChangeConnectionParams, m_handler, &CLucorAPIHandler::OnChangeConnectionParams),
+        connect(this, &CLucorAPI::signalConnect, m_handler, &CLucorAPIHandler::OnConnectController),
+        connect(this, &CLucorAPI::signalDisconnect, m_handler, &CLucorAPIHandler::OnDisconnectController),
+        connect(this, &CLucorAPI::signalIsConnected, m_handler, &CLucorAPIHandler::OnIsConnected),
+        connect(this, &CLucorAPI::signalBeginTransaction, m_handler, &CLucorAPIHandler::OnBeginTransaction),
+        connect(this, &CLucorAPI::signalWaitForTransaction, m_handler, &CLucorAPIHandler::OnWaitForTransaction),
+        connect(this, &CLucorAPI::signalAbortTransaction, m_handler, &CLucorAPIHandler::OnAbortTransaction),
+        connect(this, &CLucorAPI::signalSendSoftwareTrigger, m_handler, &CLucorAPIHandler::OnSendSoftwareTrigger),
         connect(this, &CLucorAPI::signalRegisterCallback, m_handler, &CLucorAPIHandler::OnRegisterCallback),
         connect(this, &CLucorAPI::signalUnregisterCallback, m_handler, &CLucorAPIHandler::OnUnregisterCallback),
         connect(this, &CLucorAPI::signalStop, m_handler, &CLucorAPIHandler::OnStop),

@@ -21,6 +21,7 @@ class QTimer;
 namespace lucor {
 
 class CLucorAPIHandler;
+class CLuControllerBase;
 class IConnection;
 
 // The library's root object: the worker thread that does all connection
@@ -71,6 +72,20 @@ public:
     static bool SendAndWait(int tries, double seconds, IConnection* connection, const QString& command,
                             const QString& expected);
 
+    // Blocking operations the controller objects hand over to the worker.
+    bool ChangeConnectionParams(CLuControllerBase* ctrl);
+    bool Connect(CLuControllerBase* ctrl);
+    void Disconnect(CLuControllerBase* ctrl);
+    // The connected flag as the worker has just refreshed it.
+    bool IsConnected(CLuControllerBase* ctrl);
+    // False at once while a transaction is recorded or when the type offers
+    // nothing the controller has.
+    bool BeginTransaction(CLuControllerBase* ctrl, Transaction type);
+    bool WaitForTransaction(CLuControllerBase* ctrl);
+    // Forgets the transaction on this side; nothing is sent to the device.
+    void AbortTransaction(CLuControllerBase* ctrl);
+    bool SendSoftwareTrigger(CLuControllerBase* ctrl, int triggerIndex);
+
     void SetResult(int code);
     int GetResult() const;
 
@@ -88,6 +103,16 @@ public:
 signals:
     void signalFindControllers(int connectionType, QString controllerModels, const QElapsedTimer* startTime,
                                double maxWaitTime);
+    void signalChangeConnectionParams(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void signalConnect(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void signalDisconnect(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void signalIsConnected(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void signalBeginTransaction(CLuControllerBase* ctrl, Transaction tr, const QElapsedTimer* startTime,
+                                double maxWaitTime);
+    void signalWaitForTransaction(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void signalAbortTransaction(CLuControllerBase* ctrl);
+    void signalSendSoftwareTrigger(CLuControllerBase* ctrl, int triggerIndex, const QElapsedTimer* startTime,
+                                   double maxWaitTime);
     void signalRegisterCallback(ICallbackEvent* handler);
     void signalUnregisterCallback(ICallbackEvent* handler);
     void signalStop();

@@ -32,8 +32,6 @@ void CLucorAPIHandler::OnUnregisterCallback(ICallbackEvent* handler)
     WakeStartStop();
 }
 
-void CLucorAPIHandler::OnProcessTimer() {}
-
 void CLucorAPIHandler::OnStop()
 {
     WakeStartStop();

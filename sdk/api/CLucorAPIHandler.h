@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/LucorDefs.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,6 +10,7 @@ class QElapsedTimer;
 namespace lucor {
 
 class CLucorAPI;
+class CLuControllerBase;
 class ICallbackEvent;
 
 // Lives in the worker thread and carries out the operations that the API
@@ -22,6 +25,16 @@ public:
 public slots:
     void OnFindControllers(int connectionType, QString controllerModels, const QElapsedTimer* startTime,
                            double maxWaitTime);
+    void OnChangeConnectionParams(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void OnConnectController(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void OnDisconnectController(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void OnIsConnected(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void OnBeginTransaction(CLuControllerBase* ctrl, Transaction tr, const QElapsedTimer* startTime,
+                            double maxWaitTime);
+    void OnWaitForTransaction(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime);
+    void OnAbortTransaction(CLuControllerBase* ctrl);
+    void OnSendSoftwareTrigger(CLuControllerBase* ctrl, int triggerIndex, const QElapsedTimer* startTime,
+                               double maxWaitTime);
     void OnRegisterCallback(ICallbackEvent* handler);
     void OnUnregisterCallback(ICallbackEvent* handler);
     void OnProcessTimer();
@@ -29,6 +42,9 @@ public slots:
 
 private:
     void WakeStartStop();
+    // Stores the result first, so that the caller is released before the
+    // message reaches the host.
+    void ReportConnection(CLuControllerBase* ctrl, int result, int priority, const char* message);
 
     CLucorAPI* m_api;
 };

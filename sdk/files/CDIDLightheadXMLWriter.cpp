@@ -2,6 +2,7 @@
 
 #include "api/LucorAssert.h"
 #include "files/DIDLightheadXMLTags.h"
+#include "files/XmlNumbers.h"
 #include "model/CDIDLightheadFormat.h"
 
 #include <QString>
@@ -13,12 +14,6 @@ namespace {
 QString Latin1(const std::string& text)
 {
     return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
-}
-
-// %g with 6 significant digits; QString::number ignores the locale.
-QString Number(double value)
-{
-    return QString::number(value, 'g', 6);
 }
 
 } // namespace
@@ -53,7 +48,7 @@ bool CDIDLightheadXMLWriter::Write(QIODevice* device)
             writeTextElement(QLatin1String(count.tag), QString::number(record.*count.field));
         writeTextElement(QLatin1String(did_xml::LED_TYPE_ID), QString::number(record.led_type_id));
         for (const did_xml::NumberField& number : did_xml::NUMBER_FIELDS)
-            writeTextElement(QLatin1String(number.tag), Number(record.*number.field));
+            writeTextElement(QLatin1String(number.tag), XmlNumber(record.*number.field));
         writeEndElement();
     }
 

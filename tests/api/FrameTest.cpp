@@ -1,6 +1,7 @@
 // The blocking-call hand-shake with the worker and the callback adapter.
 #include "api/CLucorAPI.h"
 #include "api/Handles.h"
+#include "WorkerCall.h"
 
 #include <lucor/LucorSDK.h>
 
@@ -14,27 +15,10 @@
 #include <string>
 
 using namespace lucor;
+using lucor::test::ApiObject;
+using lucor::test::RunOnWorker;
 
 namespace {
-
-CLucorAPI* ApiObject()
-{
-    return static_cast<CLucorAPI*>(HandleCast<ILucorAPI>(lucor_GetLucorAPI()));
-}
-
-// Runs fn on the worker thread and waits for it.
-void RunOnWorker(CLucorAPI* api, const std::function<void()>& fn)
-{
-    QObject* context = new QObject;
-    context->moveToThread(api);
-    QMetaObject::invokeMethod(
-        context,
-        [&] {
-            fn();
-            context->deleteLater();
-        },
-        Qt::BlockingQueuedConnection);
-}
 
 class FrameTest : public ::testing::Test
 {

@@ -1,7 +1,8 @@
 #pragma once
 
-// An in-memory connection for the exchange functions: bytes queued with
-// Arrive come in one chunk per wait, and each write may queue a reply.
+// An in-memory connection for the exchange functions and the controllers:
+// bytes queued with Arrive come in one chunk per wait, and each write may
+// queue a reply.
 #include "connections/CConnectionBase.h"
 
 #include <QByteArray>
@@ -78,9 +79,19 @@ class CFakeConnection : public CConnectionBase
 public:
     CFakeConnection() : CConnectionBase(&device) {}
 
-    bool Open(double) override { return true; }
-    bool Close(double) override { return true; }
-    bool IsOpen() const override { return true; }
+    bool Open(double seconds) override
+    {
+        openWaits.append(seconds);
+        open = openResult;
+        return openResult;
+    }
+    bool Close(double) override
+    {
+        ++closes;
+        open = false;
+        return true;
+    }
+    bool IsOpen() const override { return open; }
     bool Flush() override
     {
         ++flushes;
@@ -89,6 +100,11 @@ public:
 
     CFakeDevice device;
     int flushes = 0;
+    // Open until closed; Open then gives openResult.
+    bool open = true;
+    bool openResult = true;
+    QList<double> openWaits;
+    int closes = 0;
 };
 
 } // namespace lucor::test

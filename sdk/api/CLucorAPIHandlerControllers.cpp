@@ -1,0 +1,185 @@
+// The worker's side of the controller operations and the timer pass that
+// advances running transactions.
+#include "api/CLucorAPIHandler.h"
+
+#include "api/CLucorAPI.h"
+#include "api/ICallbackEvent.h"
+#include "controllers/CLuControllerBase.h"
+
+namespace lucor {
+
+namespace {
+
+constexpr uint32_t CONNECTION_MESSAGE_TYPE = 1;
+constexpr uint32_t CONNECTION_MESSAGE_CODE = 0;
+constexpr const char* CONNECTION_MESSAGE_SOURCE = "LucorAPI";
+constexpr const char* CONNECTED = "Connected to device.";
+constexpr const char* NOT_CONNECTED = "Could not connect to device.";
+constexpr const char* CONNECT_TIMEOUT = "Could not connect to device. Operation timeout...";
+constexpr const char* DISCONNECTED = "Disconnected from device.";
+constexpr double WAIT_POLL = 0.02;
+
+// A transaction recorded but not driven would make the controller refuse
+// every later one, so failed waits, connects and disconnects forget it.
+void ForgetTransaction(CLuControllerBase* ctrl)
+{
+    ctrl->ResetTransaction();
+    ctrl->SetState(TRANSACTION_STATE_IDLE);
+}
+
+} // namespace
+
+void CLucorAPIHandler::ReportConnection(CLuControllerBase* ctrl, int result, int priority, const char* message)
+{
+    m_api->SetResult(result);
+    if (message)
+        m_api->LogEventMessage(ctrl, CONNECTION_MESSAGE_TYPE, static_cast<uint32_t>(priority), CONNECTION_MESSAGE_CODE,
+                               message, CONNECTION_MESSAGE_SOURCE);
+}
+
+void CLucorAPIHandler::OnChangeConnectionParams(CLuControllerBase* ctrl, const QElapsedTimer* startTime,
+                                                double maxWaitTime)
+{
+    int result = RESULT_OK;
+    if (ctrl->IsConnectionOpen(startTime, maxWaitTime))
+        result = RESULT_FAILED; // parameters cannot change on an open connection
+    else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0)
+        result = RESULT_TIMEOUT;
+    else
+        result = ctrl->ApplyConnectionParams(startTime, maxWaitTime) ? RESULT_OK : RESULT_FAILED;
+    m_api->SetResult(result);
+}
+
+void CLucorAPIHandler::OnConnectController(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime)
+{
+    if (ctrl->IsConnectionOpen(startTime, maxWaitTime)) {
+        ForgetTransaction(ctrl);
+        ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, CONNECTED);
+    } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {
+        ForgetTransaction(ctrl);
+        ReportConnection(ctrl, RESULT_TIMEOUT, PRIORITY_ERROR, CONNECT_TIMEOUT);
+    } else {
+        const bool opened = ctrl->OpenConnection(startTime, maxWaitTime);
+        ForgetTransaction(ctrl);
+        if (opened)
+            ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, CONNECTED);
+        else
+            ReportConnection(ctrl, RESULT_FAILED, PRIORITY_ERROR, NOT_CONNECTED);
+    }
+}
+
+void CLucorAPIHandler::OnDisconnectController(CLuControllerBase* ctrl, const QElapsedTimer* startTime,
+                                              double maxWaitTime)
+{
+    if (!ctrl->IsConnectionOpen(startTime, maxWaitTime)) {
+        ForgetTransaction(ctrl);
+        ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, DISCONNECTED);
+    } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {
+        ForgetTransaction(ctrl);
+        ReportConnection(ctrl, RESULT_TIMEOUT, PRIORITY_INFO, nullptr);
+    } else {
+        ctrl->CloseConnection(startTime, maxWaitTime);
+        ForgetTransaction(ctrl);
+        ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, DISCONNECTED);
+    }
+}
+
+void CLucorAPIHandler::OnIsConnected(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime)
+{
+    ctrl->SetConnectedFlag(ctrl->IsConnectionOpen(startTime, maxWaitTime));
+    m_api->SetResult(RESULT_OK);
+}
+
+void CLucorAPIHandler::OnBeginTransaction(CLuControllerBase* ctrl, Transaction tr, const QElapsedTimer* startTime,
+                                          double maxWaitTime)
+{
+    int result = RESULT_OK;
+    if (!ctrl->IsConnectionOpen(startTime, maxWaitTime) || ctrl->GetState() != TRANSACTION_STATE_IDLE) {
+        result = RESULT_FAILED;
+    } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {
+        result = RESULT_TIMEOUT;
+    } else if (ctrl->StartTransaction(tr, startTime, maxWaitTime)) {
+        ctrl->SetState(TRANSACTION_STATE_RUNNING);
+    } else {
+        ForgetTransaction(ctrl);
+        result = RESULT_FAILED;
+    }
+    m_api->SetResult(result);
+}
+
+void CLucorAPIHandler::OnWaitForTransaction(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime)
+{
+    const int state = ctrl->GetState();
+    if (!ctrl->IsConnectionOpen(startTime, maxWaitTime) ||
+        (state != TRANSACTION_STATE_RUNNING && state != TRANSACTION_STATE_DONE)) {
+        ForgetTransaction(ctrl);
+        m_api->SetResult(RESULT_FAILED);
+        return;
+    }
+    double remaining = CLucorAPI::RemainingTime(startTime, maxWaitTime);
+    if (remaining <= 0.0) {
+        ForgetTransaction(ctrl);
+        m_api->SetResult(RESULT_TIMEOUT);
+        return;
+    }
+    while (ctrl->GetState() == TRANSACTION_STATE_RUNNING && remaining > 0.0) {
+        if (ctrl->TransactionStep(startTime, maxWaitTime)) {
+            ctrl->SetState(TRANSACTION_STATE_DONE);
+        } else {
+            CLucorAPI::Sleep(WAIT_POLL);
+            remaining = CLucorAPI::RemainingTime(startTime, maxWaitTime);
+        }
+    }
+    if (ctrl->GetState() != TRANSACTION_STATE_DONE) {
+        ForgetTransaction(ctrl);
+        m_api->SetResult(RESULT_TIMEOUT);
+        return;
+    }
+    const bool finished = ctrl->FinishTransaction(startTime, maxWaitTime);
+    if (finished)
+        ctrl->SetState(TRANSACTION_STATE_IDLE);
+    else
+        ForgetTransaction(ctrl);
+    m_api->SetResult(finished ? RESULT_OK : RESULT_FAILED);
+}
+
+void CLucorAPIHandler::OnAbortTransaction(CLuControllerBase* ctrl)
+{
+    ForgetTransaction(ctrl);
+    m_api->SetResult(RESULT_OK);
+}
+
+void CLucorAPIHandler::OnSendSoftwareTrigger(CLuControllerBase* ctrl, int triggerIndex, const QElapsedTimer* startTime,
+                                             double maxWaitTime)
+{
+    int result = RESULT_OK;
+    if (ctrl->GetState() != TRANSACTION_STATE_IDLE)
+        result = RESULT_FAILED;
+    else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0)
+        result = RESULT_TIMEOUT;
+    else if (!ctrl->IsConnectionOpen(startTime, maxWaitTime))
+        result = RESULT_FAILED;
+    else
+        result = ctrl->SendTriggerCommand(triggerIndex, startTime, maxWaitTime) ? RESULT_OK : RESULT_FAILED;
+    m_api->SetResult(result);
+}
+
+// One clock for the whole pass: controllers late in the list get what the
+// earlier ones left of the budget.
+void CLucorAPIHandler::OnProcessTimer()
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<ILuController*>& controllers = m_api->m_controllers;
+    for (size_t i = 0; i < controllers.size(); ++i) {
+        auto* ctrl = dynamic_cast<CLuControllerBase*>(controllers[i]);
+        if (!ctrl || !ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME))
+            continue;
+        if (ctrl->GetState() == TRANSACTION_STATE_RUNNING && ctrl->TransactionStep(&clock, PROCESS_STEP_TIME))
+            ctrl->SetState(TRANSACTION_STATE_DONE);
+        if (ctrl->GetTransaction() == 0)
+            ctrl->PollStatus(&clock, PROCESS_STEP_TIME);
+    }
+}
+
+} // namespace lucor

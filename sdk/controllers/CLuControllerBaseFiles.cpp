@@ -1,0 +1,77 @@
+// Lighthead definition files and parameter files of a controller.
+#include "controllers/CLuControllerBase.h"
+
+#include "files/CDIDLightheadXMLReader.h"
+#include "files/CParamsXMLReader.h"
+#include "files/CParamsXMLWriter.h"
+#include "model/CDIDLighthead.h"
+#include "model/CDIDLightheadFormat.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace lucor {
+
+namespace {
+
+// Paths cross the library as 8-bit text in the local file-name encoding.
+QString FilePath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray(path.data(), static_cast<int>(path.size())));
+}
+
+} // namespace
+
+bool CLuControllerBase::InitFirstLighthead(const CDIDLightheadFormat& format)
+{
+    if (!m_lightheads.empty() && !dynamic_cast<CDIDLighthead*>(m_lightheads.front().get()))
+        ClearLightheads();
+    if (m_lightheads.empty())
+        m_lightheads.emplace_back(new CDIDLighthead);
+    auto* lighthead = static_cast<CDIDLighthead*>(m_lightheads.front().get());
+    const bool initialised = lighthead->Init(0, format);
+    if (!initialised)
+        ClearLightheads();
+    return initialised;
+}
+
+bool CLuControllerBase::LoadLightheadDefFromFile(const std::string& path)
+{
+    if (IsLightheadAutoDetectable())
+        return false;
+    QFile file(FilePath(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    CDIDLightheadFormat format;
+    CDIDLightheadXMLReader reader(&format);
+    if (!reader.Read(&file))
+        return false;
+    return InitFirstLighthead(format);
+}
+
+// The old file stays in place until the new one is complete. The explicit
+// flush matters: a short write found only while committing would not stop
+// the commit from replacing the old file.
+bool CLuControllerBase::SaveParamsToFile(const std::string& path)
+{
+    QSaveFile file(FilePath(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    CParamsXMLWriter writer(this);
+    if (!writer.Write(&file) || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool CLuControllerBase::LoadParamsFromFile(const std::string& path)
+{
+    QFile file(FilePath(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    CParamsXMLReader reader(this);
+    return reader.Read(&file);
+}
+
+} // namespace lucor

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace lucor {
+
+// The English text of a device's error or limit report ("XL" line), with %1
+// and %2 replaced by the report's two numbers as the device sent them.
+std::string DeviceMessageText(int code, int number1, int number2);
+
+} // namespace lucor

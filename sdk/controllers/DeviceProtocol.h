@@ -1,0 +1,81 @@
+#pragma once
+
+#include "controllers/DeviceRecord.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace lucor {
+
+// The controller text protocol: lines end in "\r" and split at '#' into
+// fields; the first field is the tag (section letter, item).
+
+// Seconds per device time unit and amperes per device current unit.
+struct WireUnits
+{
+    double time = 1e-6;
+    double current = 0.001;
+};
+
+// Which reply lines a transaction understands: a read takes every value line
+// and the end line of any read section; a write only its own end line and
+// device messages.
+enum class ReplyScope
+{
+    READ,
+    WRITE_PARAMS,
+    WRITE_TRIGGER_ACTIVE
+};
+
+ReplyScope ScopeOfTransaction(int type);
+
+// What one reply line was.
+struct ReplyLine
+{
+    enum Kind
+    {
+        IGNORED,
+        VALUE,         // stored in the record
+        END_LINE,      // section closes; see section
+        DEVICE_MESSAGE // "XL": see message
+    };
+    Kind kind = IGNORED;
+    char section = 0;
+    // Priority, code, first number, second number.
+    int message[4] = {0, 0, 0, 0};
+};
+
+// Removes every "\r" and splits at '#', keeping empty fields.
+QStringList SplitReplyLine(const QString& line);
+
+// Stores what a line reports in the record. Lines with fewer fields than
+// their tag reads, or whose index lies outside the record's lists, are
+// ignored. "L!" clears a lighthead image that is not complete.
+ReplyLine ApplyReplyLine(const QStringList& fields, ReplyScope scope, const WireUnits& units, DeviceRecord& record);
+
+// The command that opens a read ("RA\r", ...); empty for the other types.
+QByteArray ReadCommand(int type);
+// The parameter write, one element per write: "PE", "PT"+"PN" per trigger
+// input, "PO" per voltage output, "PC"+"PI" per current output, "PM", "SP".
+// The loops run over the given counts, within the record's lists.
+std::vector<QByteArray> WriteParamsCommands(const DeviceRecord& record, int triggerInputs, int voltageOutputs,
+                                            int currentOutputs, const WireUnits& units);
+// "N#%d#%d\r" per trigger input.
+std::vector<QByteArray> WriteTriggerActiveCommands(const DeviceRecord& record, int triggerInputs);
+QByteArray SoftwareTriggerCommand(int triggerIndex);
+
+// The handshakes around every exchange.
+constexpr const char* OPEN_COMMAND = "+\r";
+constexpr const char* OPEN_REPLY = "+";
+constexpr const char* CLOSE_COMMAND = "-\r";
+constexpr const char* CLOSE_REPLY = "-";
+constexpr const char* LINE_TERMINATOR = "\r";
+// Asks for the lighthead lines, also inside a read-all that finds a new lighthead.
+constexpr const char* READ_LIGHTHEAD_COMMAND = "RL\r";
+// Sent for a channel whose trigger index names no trigger input.
+constexpr unsigned NO_TRIGGER_CODE = 255;
+
+} // namespace lucor

@@ -1,0 +1,269 @@
+// The parameter file (*.lucor_par): what is written, what is read back, and
+// what a failed save or a foreign file leaves behind.
+#include "ControllerSamples.h"
+#include "GermanNumbers.h"
+
+#include "files/CParamsXMLWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace lucor;
+using namespace lucor::test;
+
+namespace {
+
+class ParamsFileTest : public ::testing::Test
+{
+protected:
+    std::string PathOf(const QString& name) { return QFile::encodeName(folder.filePath(name)).toStdString(); }
+
+    QByteArray Save(ILuController& source, const QString& name = "p.lucor_par")
+    {
+        EXPECT_TRUE(source.SaveParamsToFile(PathOf(name)));
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    bool Load(ILuController& target, const QByteArray& content)
+    {
+        QFile file(folder.filePath("in.lucor_par"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        return target.LoadParamsFromFile(PathOf("in.lucor_par"));
+    }
+
+    // Values that every range of the sample controller allows.
+    void Edit(CLuControllerNWLUX& c)
+    {
+        c.SetRunningMode(RUNNING_MODE_SOFTWARE_TRIGGER);
+        c.SetTriggerEdge(2);
+        for (int i = 0; i < 4; ++i) {
+            c.SetTriggerMode(i, i % 2);
+            c.GetTriggerDelayTime(i)->SetValue((10 + i) * 1e-6);
+            c.GetTriggerOnTime(i)->SetValue(0.5 + i * 0.1);
+            c.GetTriggerOffTime(i)->SetValue(1.5e-3 * (i + 1));
+            c.GetCurrentOutputParams(i)->SetValue(0.35 + i);
+            c.SetTriggerIndex(i, 3 - i);
+        }
+        c.GetVoltageOutputParams(0)->SetValue(24.0);
+        c.SetVoltageOutputAutosense(0, false);
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(ParamsFileTest, RoundTrip)
+{
+    auto source = MakeNetworkController(4, 1, 4);
+    Edit(*source);
+    const QByteArray text = Save(*source);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE lucor_params>\n"
+                                "<lucor_params version=\"1.0\">\n"));
+    EXPECT_EQ(text.count("<trigger_input>"), 4);
+    EXPECT_EQ(text.count("<current_output>"), 4);
+    EXPECT_EQ(text.count("<voltage_output>"), 1);
+    EXPECT_TRUE(text.contains("<running_mode>software_trigger</running_mode>"));
+    EXPECT_TRUE(text.contains("<trigger_edge>negative_edge</trigger_edge>"));
+    EXPECT_TRUE(text.contains("<trigger_mode>disabled</trigger_mode>"));
+    EXPECT_TRUE(text.contains("<delay_time>1e-05</delay_time>"));
+    EXPECT_TRUE(text.contains("<current>0.35</current>"));
+    EXPECT_TRUE(text.contains("<voltage>24</voltage>"));
+    EXPECT_TRUE(text.contains("<autosense>false</autosense>"));
+
+    auto target = MakeNetworkController(4, 1, 4);
+    ASSERT_TRUE(target->LoadParamsFromFile(PathOf("p.lucor_par")));
+    EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_SOFTWARE_TRIGGER);
+    EXPECT_EQ(target->GetTriggerEdge(), 2);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(target->GetTriggerMode(i), i % 2);
+        EXPECT_DOUBLE_EQ(target->GetTriggerDelayTime(i)->GetValue(), source->GetTriggerDelayTime(i)->GetValue());
+        EXPECT_DOUBLE_EQ(target->GetTriggerOnTime(i)->GetValue(), source->GetTriggerOnTime(i)->GetValue());
+        EXPECT_DOUBLE_EQ(target->GetTriggerOffTime(i)->GetValue(), source->GetTriggerOffTime(i)->GetValue());
+        EXPECT_DOUBLE_EQ(target->GetCurrentOutputParams(i)->GetValue(), 0.35 + i);
+        EXPECT_EQ(target->GetTriggerIndex(i), 3 - i);
+    }
+    EXPECT_EQ(target->GetVoltageOutputParams(0)->GetValue(), 24.0);
+    EXPECT_FALSE(target->GetVoltageOutputAutosense(0));
+}
+
+TEST_F(ParamsFileTest, UnknownModeAndNoEdgeAreWrittenAsOffAndNegative)
+{
+    CBaseController source(&IdleApi(), nullptr); // trigger edge 0
+    source.SetRunningMode(32);
+    const QByteArray text = Save(source);
+    EXPECT_TRUE(text.contains("<running_mode>off</running_mode>"));
+    EXPECT_TRUE(text.contains("<trigger_edge>negative_edge</trigger_edge>"));
+
+    auto target = MakeNetworkController();
+    target->SetRunningMode(RUNNING_MODE_CONTINUOUS);
+    ASSERT_TRUE(target->LoadParamsFromFile(PathOf("p.lucor_par")));
+    EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_OFF);
+    EXPECT_EQ(target->GetTriggerEdge(), 2);
+}
+
+TEST_F(ParamsFileTest, TriggerInputsByIndex)
+{
+    auto target = MakeNetworkController(4, 1, 4);
+    for (int i = 0; i < 4; ++i)
+        target->GetTriggerOnTime(i)->SetValue(0.5);
+    ASSERT_TRUE(Load(*target, "<lucor_params version=\"1.0\"><timing>"
+                              "<trigger_input><trigger_index>7</trigger_index><trigger_mode>enabled</trigger_mode>"
+                              "<on_time>0.25</on_time></trigger_input>"
+                              "<trigger_input><trigger_index>99999999999999999999</trigger_index>"
+                              "<trigger_mode>enabled</trigger_mode></trigger_input>"
+                              "<trigger_input><trigger_mode>enabled</trigger_mode><on_time>0.125</on_time>"
+                              "<unknown><on_time>0.9</on_time></unknown></trigger_input>"
+                              "<trigger_input><trigger_index>1</trigger_index></trigger_input>"
+                              "</timing></lucor_params>"));
+    EXPECT_EQ(target->GetTriggerMode(0), 1) << "no index: input 0";
+    EXPECT_EQ(target->GetTriggerOnTime(0)->GetValue(), 0.125);
+    EXPECT_EQ(target->GetTriggerMode(1), 0) << "only an index: disabled, times at their minimum";
+    EXPECT_DOUBLE_EQ(target->GetTriggerOnTime(1)->GetValue(), 1e-6);
+    EXPECT_DOUBLE_EQ(target->GetTriggerDelayTime(1)->GetValue(), 2e-6);
+    EXPECT_DOUBLE_EQ(target->GetTriggerOffTime(1)->GetValue(), 200e-6);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(target->GetTriggerMode(i), 0) << "defaults; index 7 and the huge index are dropped";
+        EXPECT_DOUBLE_EQ(target->GetTriggerOnTime(i)->GetValue(), 1e-6);
+    }
+}
+
+TEST_F(ParamsFileTest, OutputsByIndexAndClampedValues)
+{
+    auto target = MakeNetworkController(2, 1, 2);
+    ASSERT_TRUE(Load(*target, "<lucor_params version=\"1.0\"><phys_output>"
+                              "<current_output><channel_index>1</channel_index><current>99</current>"
+                              "<trigger_index>-1</trigger_index></current_output>"
+                              "<current_output><channel_index>2</channel_index><current>1</current>"
+                              "</current_output>"
+                              "<voltage_output><supply_index>0</supply_index><voltage>1,5</voltage>"
+                              "<autosense>TRUE</autosense></voltage_output>"
+                              "<other/></phys_output><running_mode>Continuous</running_mode></lucor_params>"));
+    EXPECT_EQ(target->GetCurrentOutputParams(1)->GetValue(), 20.0) << "clamped by the range";
+    EXPECT_EQ(target->GetTriggerIndex(1), -1) << "stored as the setter takes it";
+    EXPECT_EQ(target->GetVoltageOutputParams(0)->GetValue(), 5.0) << "\"1,5\" is no number: 0, clamped";
+    EXPECT_FALSE(target->GetVoltageOutputAutosense(0)) << "only \"true\" is true";
+    EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_OFF) << "names match case-sensitively";
+}
+
+TEST_F(ParamsFileTest, RootOnlyGivesDefaults)
+{
+    auto target = MakeNetworkController(2, 1, 2);
+    target->SetRunningMode(RUNNING_MODE_CONTINUOUS);
+    target->GetCurrentOutputParams(0)->SetValue(1.0);
+    target->SetVoltageOutputAutosense(0, false);
+    ASSERT_TRUE(Load(*target, "<?xml version=\"1.0\"?><!DOCTYPE lucor_params><lucor_params version=\"1.0\"/>"));
+    EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_OFF);
+    EXPECT_EQ(target->GetCurrentOutputParams(0)->GetValue(), 0.0);
+    EXPECT_TRUE(target->GetVoltageOutputAutosense(0));
+    EXPECT_EQ(target->GetTriggerMode(0), 0);
+}
+
+TEST_F(ParamsFileTest, ForeignFilesChangeNothing)
+{
+    const QByteArray files[] = {
+        "<lucor_did version=\"1.0\"/>",
+        "<lucor_params version=\"2.0\"/>",
+        "<lucor_params/>",
+        "not xml at all",
+        "",
+        "<?xml version=\"1.0\"?><!DOCTYPE lucor_params [<!ENTITY a \"aaaaaaaa\">]>"
+        "<lucor_params version=\"1.0\"><running_mode>&a;</running_mode></lucor_params>",
+    };
+    for (const QByteArray& content : files) {
+        auto target = MakeNetworkController(2, 1, 2);
+        target->SetRunningMode(RUNNING_MODE_CONTINUOUS);
+        target->SetTriggerMode(0, 1);
+        EXPECT_FALSE(Load(*target, content)) << content.toStdString();
+        EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_CONTINUOUS);
+        EXPECT_EQ(target->GetTriggerMode(0), 1);
+    }
+    auto target = MakeNetworkController();
+    EXPECT_FALSE(target->LoadParamsFromFile(PathOf("missing.lucor_par")));
+}
+
+TEST_F(ParamsFileTest, ErrorAfterTheRootKeepsWhatWasApplied)
+{
+    auto target = MakeNetworkController(2, 1, 2);
+    target->SetRunningMode(RUNNING_MODE_CONTINUOUS);
+    EXPECT_FALSE(Load(*target, "<lucor_params version=\"1.0\"><phys_output><current_output>"
+                               "<channel_index>1</channel_index><current>0.5</current></current_output>"
+                               "<voltage_output><voltage>12</voltage></phys_output></lucor_params>"));
+    EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_OFF) << "defaults came first";
+    EXPECT_EQ(target->GetCurrentOutputParams(1)->GetValue(), 0.5);
+    EXPECT_EQ(target->GetVoltageOutputParams(0)->GetValue(), 5.0) << "the broken element is not applied";
+}
+
+TEST_F(ParamsFileTest, NumbersIgnoreTheProcessLocale)
+{
+    auto source = MakeNetworkController(1, 1, 1);
+    source->GetTriggerOnTime(0)->SetValue(1.5e-5);
+    source->GetCurrentOutputParams(0)->SetValue(0.25);
+    CGermanNumbers german;
+    if (!german.IsActive())
+        GTEST_SKIP() << "no German locale on this machine";
+    const QByteArray text = Save(*source);
+    EXPECT_TRUE(text.contains("<on_time>1.5e-05</on_time>"));
+    EXPECT_TRUE(text.contains("<current>0.25</current>"));
+    EXPECT_FALSE(text.contains(','));
+    auto target = MakeNetworkController(1, 1, 1);
+    ASSERT_TRUE(target->LoadParamsFromFile(PathOf("p.lucor_par")));
+    EXPECT_DOUBLE_EQ(target->GetTriggerOnTime(0)->GetValue(), 1.5e-5);
+    EXPECT_DOUBLE_EQ(target->GetCurrentOutputParams(0)->GetValue(), 0.25);
+}
+
+TEST_F(ParamsFileTest, FailedSaveKeepsTheOldFile)
+{
+    auto source = MakeNetworkController(4, 1, 4);
+    EXPECT_FALSE(source->SaveParamsToFile(PathOf("no-such-folder/p.lucor_par")));
+
+    const QByteArray old = Save(*source, "keep.lucor_par");
+    Edit(*source);
+
+    // Writes beyond a few bytes fail (the limit binds root as well).
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved_ok = source->SaveParamsToFile(PathOf("keep.lucor_par"));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved_ok);
+    QFile file(folder.filePath("keep.lucor_par"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"keep.lucor_par"}) << "no temporary file left";
+}
+
+// A device whose writes fail.
+class CFullDevice : public QIODevice
+{
+public:
+    CFullDevice() { open(WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+TEST_F(ParamsFileTest, WriterReportsAFailingDevice)
+{
+    auto source = MakeNetworkController();
+    CFullDevice device;
+    CParamsXMLWriter writer(source.get());
+    EXPECT_FALSE(writer.Write(&device));
+}
+
+} // namespace
