@@ -253,6 +253,7 @@ void CSimulator::SetConfig(int index, const ControllerConfig& config)
         return;
     const ControllerConfig before = c->Device().Config();
     c->Device().SetConfig(config);
+    c->OnFaultsChanged();
     if (c->Kind() == ControllerKind::Network && !m_stopped &&
         (before.address != config.address || before.tcpPort != config.tcpPort))
         Move(*c);
@@ -266,6 +267,7 @@ void CSimulator::SetFaults(int index, const ControllerFaults& faults)
         ControllerConfig config = c->Device().Config();
         config.faults = faults;
         c->Device().SetConfig(config);
+        c->OnFaultsChanged();
         Wake();
     }
 }
@@ -302,6 +304,11 @@ QByteArray CSimulator::ReceivedBytes(int index) const
 QList<QByteArray> CSimulator::ReceivedFirmware(int index) const
 {
     return Read(index, [](const CSimController& c) { return c.ReceivedFirmware(); });
+}
+
+BootloaderState CSimulator::Bootloader(int index) const
+{
+    return Read(index, [](const CSimController& c) { return c.Bootloader(); });
 }
 
 QList<ReceivedDatagram> CSimulator::ReceivedDatagrams() const
