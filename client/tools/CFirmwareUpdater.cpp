@@ -70,6 +70,8 @@ bool CFirmwareUpdater::SerialCommand(int type, int tries, int pauseMs)
 
 bool CFirmwareUpdater::PacketCommand(int command, int timeoutMs, int tries, const QByteArray& data)
 {
+    if (m_serialPath)
+        return false;
     const QByteArray packet = m_packets.BuildBootloaderPacket(command, m_serialNumber, data);
     const QByteArray expected = m_packets.BuildExpectedPacketReply(command, m_serialNumber);
     return m_link.UdpCommand(packet, expected, timeoutMs, tries, m_address, BOOTLOADER_PORT);

@@ -57,7 +57,8 @@ public:
     void CloseSerialConnection();
 
     // One exchange: an application command on the path's connection, a
-    // record of a serial request type, a packet of a bootloader command.
+    // record of a serial request type (serial path only), a packet of a
+    // bootloader command (network path only).
     bool TextCommand(const ApplicationCommand& command, int milliseconds, int tries);
     bool SerialCommand(int type, int tries, int pauseMs);
     bool PacketCommand(int command, int timeoutMs, int tries, const QByteArray& data = QByteArray());
