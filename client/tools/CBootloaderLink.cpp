@@ -17,13 +17,6 @@ const double RECORD_REPLY_WAIT = 0.1;
 const int MAX_RECORD_REPLY_BYTES = 4096;
 const int DATAGRAM_POLL_MILLISECONDS = 1;
 
-// Bytes from a device are text up to their first NUL byte.
-QByteArray TextPart(const QByteArray& bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return nul >= 0 ? bytes.left(nul) : bytes;
-}
-
 } // namespace
 
 CBootloaderLink::CBootloaderLink(FirmwareLog log) : m_log(std::move(log))
@@ -45,7 +38,8 @@ bool CBootloaderLink::SerialTextCommand(const QByteArray& command, const QByteAr
     for (int cycle = 0; cycle <= tries; ++cycle) {
         SleepMilliseconds(milliseconds);
         const qint64 waiting = m_serial->BytesAvailable();
-        if (m_serial->WaitForReadyRead(TEXT_REPLY_WAIT) && waiting > 0 && TextPart(m_serial->Read(waiting)) == expected)
+        if (m_serial->WaitForReadyRead(TEXT_REPLY_WAIT) && waiting > 0 &&
+            BytesToText(m_serial->Read(waiting)) == BytesToText(expected))
             return true;
     }
     return false;
@@ -62,8 +56,9 @@ bool CBootloaderLink::UdpTextCommand(const QByteArray& command, const QByteArray
         clock.start();
         Datagram datagram;
         while (NextDatagram(clock, milliseconds, &datagram)) {
-            Log("Received message = " + BytesToText(datagram.bytes));
-            if (TextPart(datagram.bytes) == expected && IsFrom(datagram, address, port))
+            const QString text = BytesToText(datagram.bytes);
+            Log("Received message = " + text);
+            if (text == BytesToText(expected) && IsFrom(datagram, address, port))
                 return true;
         }
     }

@@ -2,6 +2,8 @@
 // the restarts between the application and the bootloader.
 #include "simulator/CSimController.h"
 
+#include "simulator/CSimulator.h"
+#include "simulator/UdpSockets.h"
 #include "simulator/Wire.h"
 
 #include <arpa/inet.h>
@@ -14,34 +16,6 @@
 #include <cstring>
 
 namespace lucor::sim {
-
-namespace {
-
-constexpr quint16 kBootloaderPort = 16388;
-
-// A non-blocking UDP socket bound to address and port; -1 with the reason in error.
-int BoundUdpSocket(quint32 address, quint16 port, QString* error)
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        *error = QString("UDP socket: %1").arg(std::strerror(errno));
-        return -1;
-    }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(port);
-    local.sin_addr.s_addr = htonl(address);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        *error = QString("UDP %1:%2: %3").arg(IPv4Text(address)).arg(port).arg(std::strerror(errno));
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-} // namespace
 
 QString CSimController::TakeError()
 {
@@ -68,7 +42,7 @@ void CSimController::OpenBootloaderSocket()
         m_error = QString("not an IPv4 address: %1").arg(m_device.Config().address);
         return;
     }
-    m_bootloaderFd = BoundUdpSocket(*address, kBootloaderPort, &m_error);
+    m_bootloaderFd = BoundUdpSocket(*address, CSimulator::kBootloaderPort, &m_error);
 }
 
 void CSimController::CloseBootloaderSocket()
@@ -119,7 +93,7 @@ int CSimController::ReplySocket(bool* temporary) const
     if (!faults.repliesFromAddress.isEmpty()) {
         *temporary = true;
         const std::optional<quint32> address = ParseIPv4(faults.repliesFromAddress);
-        return address ? BoundUdpSocket(*address, kBootloaderPort, &error) : -1;
+        return address ? BoundUdpSocket(*address, CSimulator::kBootloaderPort, &error) : -1;
     }
     if (faults.repliesFromOtherPort) {
         *temporary = true;
