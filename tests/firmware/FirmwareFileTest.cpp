@@ -19,7 +19,7 @@ const char NOT_COMPATIBLE[] =
     "Programming file is NOT compatible with selected device... Programming is disabled... FAILED";
 
 // A file as the test writes it.
-struct FileSpec
+struct FileLayout
 {
     QByteArray prefix; // before the header lines
     QList<QPair<QString, QString>> header;
@@ -66,25 +66,25 @@ QByteArray Pattern(int size, int seed)
 class FirmwareFileTest : public ::testing::Test
 {
 protected:
-    static FileSpec ValidFile()
+    static FileLayout ValidFile()
     {
-        FileSpec spec;
-        spec.program = Pattern(100, 1);
-        spec.eeprom = Pattern(40, 2);
-        spec.header = {{"VENDOR_NAME", "Norvake"},
-                       {"MODEL_NAME", "VANT-NWLU4"},
-                       {"APPLICATION", "Strobe controller"},
-                       {"FIRMWARE_VERSION", "1.4"},
-                       {"BUILD_DATE", "2024-05-02"},
-                       {"MIN_HARDWARE_VERSION", "1.5"},
-                       {"MAX_HARDWARE_VERSION", "2.3"},
-                       {"FORMAT_VERSION", "1.2"},
-                       {"NUM_OF_CHUNKS", "2"},
-                       {"CHUNK_1_DESC", "Program memory"},
-                       {"CHUNK_1_SIZE", "100"},
-                       {"CHUNK_2_DESC", "Controller EEPROM"},
-                       {"CHUNK_2_SIZE", "40"}};
-        return spec;
+        FileLayout layout;
+        layout.program = Pattern(100, 1);
+        layout.eeprom = Pattern(40, 2);
+        layout.header = {{"VENDOR_NAME", "Norvake"},
+                         {"MODEL_NAME", "VANT-NWLU4"},
+                         {"APPLICATION", "Strobe controller"},
+                         {"FIRMWARE_VERSION", "1.4"},
+                         {"BUILD_DATE", "2024-05-02"},
+                         {"MIN_HARDWARE_VERSION", "1.5"},
+                         {"MAX_HARDWARE_VERSION", "2.3"},
+                         {"FORMAT_VERSION", "1.2"},
+                         {"NUM_OF_CHUNKS", "2"},
+                         {"CHUNK_1_DESC", "Program memory"},
+                         {"CHUNK_1_SIZE", "100"},
+                         {"CHUNK_2_DESC", "Controller EEPROM"},
+                         {"CHUNK_2_SIZE", "40"}};
+        return layout;
     }
 
     QString Write(const QByteArray& bytes)
@@ -112,16 +112,16 @@ protected:
 
 TEST_F(FirmwareFileTest, ValidFileShowsEveryKeyAndPasses)
 {
-    const FileSpec spec = ValidFile();
-    ASSERT_TRUE(Check(Write(spec.Bytes())));
+    const FileLayout layout = ValidFile();
+    ASSERT_TRUE(Check(Write(layout.Bytes())));
     QStringList expected = {QString(36, '*')};
-    for (const auto& line : spec.header)
+    for (const auto& line : layout.header)
         expected << line.first + " = " + line.second;
     expected << QString(36, '*') << COMPATIBLE;
     EXPECT_EQ(log, expected);
     EXPECT_TRUE(file.Passed());
-    EXPECT_EQ(file.ProgramChunk(), spec.program);
-    EXPECT_EQ(file.EepromChunk(), spec.eeprom);
+    EXPECT_EQ(file.ProgramChunk(), layout.program);
+    EXPECT_EQ(file.EepromChunk(), layout.eeprom);
     EXPECT_EQ(file.NumberOfChunks(), 2u);
     EXPECT_EQ(file.ProgramChunkSize(), 100u);
     EXPECT_EQ(file.EepromChunkSize(), 40u);
@@ -139,48 +139,48 @@ TEST_F(FirmwareFileTest, ChecksAsATable)
     struct Case
     {
         const char* name;
-        std::function<void(FileSpec&, FirmwareTarget&)> change;
+        std::function<void(FileLayout&, FirmwareTarget&)> change;
         Outcome outcome;
     };
     const Case cases[] = {
-        {"trailing bytes after chunk 2", [](FileSpec& s, FirmwareTarget&) { s.trailing = "more@bytes"; }, PASSES},
-        {"LF line ends", [](FileSpec& s, FirmwareTarget&) { s.lineEnd = "\n"; }, PASSES},
-        {"CR line ends", [](FileSpec& s, FirmwareTarget&) { s.lineEnd = "\r"; }, PASSES},
-        {"hardware equal to MIN", [](FileSpec&, FirmwareTarget& t) { t.hardwareVersion = "1.5"; }, PASSES},
-        {"hardware equal to MAX", [](FileSpec&, FirmwareTarget& t) { t.hardwareVersion = "2.3.0"; }, PASSES},
-        {"chunk size 0", [](FileSpec& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "0"); }, CORRUPT_FILE},
-        {"chunk size abc", [](FileSpec& s, FirmwareTarget&) { s.Set("CHUNK_2_SIZE", "abc"); }, CORRUPT_FILE},
-        {"chunk size -1", [](FileSpec& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "-1"); }, CORRUPT_FILE},
-        {"chunk size 3000000000", [](FileSpec& s, FirmwareTarget&) { s.Set("CHUNK_2_SIZE", "3000000000"); },
+        {"trailing bytes after chunk 2", [](FileLayout& s, FirmwareTarget&) { s.trailing = "more@bytes"; }, PASSES},
+        {"LF line ends", [](FileLayout& s, FirmwareTarget&) { s.lineEnd = "\n"; }, PASSES},
+        {"CR line ends", [](FileLayout& s, FirmwareTarget&) { s.lineEnd = "\r"; }, PASSES},
+        {"hardware equal to MIN", [](FileLayout&, FirmwareTarget& t) { t.hardwareVersion = "1.5"; }, PASSES},
+        {"hardware equal to MAX", [](FileLayout&, FirmwareTarget& t) { t.hardwareVersion = "2.3.0"; }, PASSES},
+        {"chunk size 0", [](FileLayout& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "0"); }, CORRUPT_FILE},
+        {"chunk size abc", [](FileLayout& s, FirmwareTarget&) { s.Set("CHUNK_2_SIZE", "abc"); }, CORRUPT_FILE},
+        {"chunk size -1", [](FileLayout& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "-1"); }, CORRUPT_FILE},
+        {"chunk size 3000000000", [](FileLayout& s, FirmwareTarget&) { s.Set("CHUNK_2_SIZE", "3000000000"); },
          CORRUPT_FILE},
-        {"chunk size 2^31", [](FileSpec& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "2147483648"); }, CORRUPT_FILE},
-        {"chunk size not parsing completely", [](FileSpec& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "100 "); },
+        {"chunk size 2^31", [](FileLayout& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "2147483648"); }, CORRUPT_FILE},
+        {"chunk size not parsing completely", [](FileLayout& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "100 "); },
          CORRUPT_FILE},
-        {"chunk 1 larger than the file holds", [](FileSpec& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "141"); },
+        {"chunk 1 larger than the file holds", [](FileLayout& s, FirmwareTarget&) { s.Set("CHUNK_1_SIZE", "141"); },
          CORRUPT_FILE},
-        {"too short a file", [](FileSpec& s, FirmwareTarget&) { s.cutBytes = 1; }, CORRUPT_FILE},
-        {"no '@'", [](FileSpec& s, FirmwareTarget&) { s.separator = false; }, CORRUPT_FILE},
-        {"format version with a blank", [](FileSpec& s, FirmwareTarget&) { s.Set("FORMAT_VERSION", "1.2 "); },
+        {"too short a file", [](FileLayout& s, FirmwareTarget&) { s.cutBytes = 1; }, CORRUPT_FILE},
+        {"no '@'", [](FileLayout& s, FirmwareTarget&) { s.separator = false; }, CORRUPT_FILE},
+        {"format version with a blank", [](FileLayout& s, FirmwareTarget&) { s.Set("FORMAT_VERSION", "1.2 "); },
          INCOMPATIBLE},
-        {"three chunks", [](FileSpec& s, FirmwareTarget&) { s.Set("NUM_OF_CHUNKS", "3"); }, INCOMPATIBLE},
-        {"other vendor", [](FileSpec& s, FirmwareTarget&) { s.Set("VENDOR_NAME", "Other"); }, INCOMPATIBLE},
-        {"model key missing", [](FileSpec& s, FirmwareTarget&) { s.Remove("MODEL_NAME"); }, INCOMPATIBLE},
-        {"hardware below MIN", [](FileSpec&, FirmwareTarget& t) { t.hardwareVersion = "1.4.9"; }, INCOMPATIBLE},
+        {"three chunks", [](FileLayout& s, FirmwareTarget&) { s.Set("NUM_OF_CHUNKS", "3"); }, INCOMPATIBLE},
+        {"other vendor", [](FileLayout& s, FirmwareTarget&) { s.Set("VENDOR_NAME", "Other"); }, INCOMPATIBLE},
+        {"model key missing", [](FileLayout& s, FirmwareTarget&) { s.Remove("MODEL_NAME"); }, INCOMPATIBLE},
+        {"hardware below MIN", [](FileLayout&, FirmwareTarget& t) { t.hardwareVersion = "1.4.9"; }, INCOMPATIBLE},
         {"1.10 against a MAX of 1.9",
-         [](FileSpec& s, FirmwareTarget& t) {
+         [](FileLayout& s, FirmwareTarget& t) {
              s.Set("MAX_HARDWARE_VERSION", "1.9");
              t.hardwareVersion = "1.10";
          },
          INCOMPATIBLE},
         {"key found first inside an earlier line",
-         [](FileSpec& s, FirmwareTarget&) { s.prefix = "NOTE = was MODEL_NAME = VANT-OTHER\r\n"; }, INCOMPATIBLE},
+         [](FileLayout& s, FirmwareTarget&) { s.prefix = "NOTE = was MODEL_NAME = VANT-OTHER\r\n"; }, INCOMPATIBLE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FileSpec spec = ValidFile();
+        FileLayout layout = ValidFile();
         target = FirmwareTarget{"Norvake", "VANT-NWLU4", "2.0"};
-        c.change(spec, target);
-        const bool passed = Check(Write(spec.Bytes()));
+        c.change(layout, target);
+        const bool passed = Check(Write(layout.Bytes()));
         EXPECT_EQ(passed, c.outcome == PASSES);
         EXPECT_EQ(file.Passed(), passed);
         EXPECT_EQ(log.contains(CORRUPT), c.outcome == CORRUPT_FILE);
@@ -188,8 +188,8 @@ TEST_F(FirmwareFileTest, ChecksAsATable)
         // Every key is shown before the decision.
         EXPECT_EQ(log.size(), 2 + 13 + 1 + (c.outcome == CORRUPT_FILE ? 1 : 0));
         if (passed) {
-            EXPECT_EQ(file.ProgramChunk(), spec.program);
-            EXPECT_EQ(file.EepromChunk(), spec.eeprom);
+            EXPECT_EQ(file.ProgramChunk(), layout.program);
+            EXPECT_EQ(file.EepromChunk(), layout.eeprom);
         } else {
             EXPECT_TRUE(file.ProgramChunk().isEmpty());
             EXPECT_TRUE(file.EepromChunk().isEmpty());
@@ -199,9 +199,9 @@ TEST_F(FirmwareFileTest, ChecksAsATable)
 
 TEST_F(FirmwareFileTest, MissingKeyShowsAnEmptyValue)
 {
-    FileSpec spec = ValidFile();
-    spec.Remove("MODEL_NAME");
-    EXPECT_FALSE(Check(Write(spec.Bytes())));
+    FileLayout layout = ValidFile();
+    layout.Remove("MODEL_NAME");
+    EXPECT_FALSE(Check(Write(layout.Bytes())));
     EXPECT_TRUE(log.contains("MODEL_NAME = "));
 }
 
