@@ -40,6 +40,9 @@ public:
     QList<QByteArray> OnDatagramCommand(const QByteArray& command, bool* addressChanged);
     // The "V" lines.
     QList<QByteArray> Identification() const;
+    // Whether a "Norvake#B#" taken since the last call asks the controller
+    // to restart into its bootloader.
+    bool TakeBootloaderRequest();
 
 private:
     void ApplyWrite(const QList<QByteArray>& fields);
@@ -70,6 +73,7 @@ private:
     ControllerConfig m_config;
     ControllerState m_state;
     QList<DeviceMessage> m_messages;
+    bool m_bootloaderRequested = false;
 };
 
 } // namespace lucor::sim

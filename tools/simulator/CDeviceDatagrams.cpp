@@ -74,9 +74,17 @@ QList<QByteArray> CDevice::OnDatagramCommand(const QByteArray& received, bool* a
         return GroupBroadcast(fields);
     if ((kind == "E" || kind == "B") && fields.size() >= 3 && IsOwnSerialNumber(fields[2])) {
         ++(kind == "E" ? m_state.eepromEraseCount : m_state.resetCount);
+        m_bootloaderRequested = m_bootloaderRequested || kind == "B";
         return {"Norvake!"};
     }
     return {};
+}
+
+bool CDevice::TakeBootloaderRequest()
+{
+    const bool requested = m_bootloaderRequested;
+    m_bootloaderRequested = false;
+    return requested;
 }
 
 bool CDevice::IsOwnSerialNumber(const QByteArray& text) const

@@ -100,6 +100,7 @@ int CSimController::OpenConnections() const
 void CSimController::CloseAll()
 {
     CloseListener();
+    CloseBootloaderSocket();
     m_sessions.clear();
     m_terminal.Close();
 }
@@ -110,6 +111,7 @@ void CSimController::ClearReceived()
     m_receivedBytes.clear();
     m_receivedFirmware.clear();
     m_dashRecord = -1;
+    m_bootloader.ClearReceived();
 }
 
 bool CSimController::Answering(const CStreamSession& session) const
@@ -134,6 +136,17 @@ bool CSimController::OnInput(CStreamSession& session, const QByteArray& bytes, C
         const CStreamSession::Event event = session.Next();
         if (event.kind == CStreamSession::Event::None)
             break;
+        if (m_bootloader.CurrentMode() != CBootloader::Mode::Application) {
+            // The bootloader reads records only; while the application
+            // restarts the line is not read at all.
+            if (event.kind != CStreamSession::Event::Line)
+                continue;
+            m_receivedLines += event.bytes;
+            if (const std::optional<QByteArray> reply = m_bootloader.OnRecord(event.bytes, m_device.Config(), now))
+                session.Queue(*reply,
+                              now + std::chrono::milliseconds(std::max(0, m_device.Config().faults.replyDelayMs)));
+            continue;
+        }
         if (event.kind == CStreamSession::Event::DashReturn) {
             if (m_dashRecord >= 0 && m_dashRecord < m_receivedLines.size())
                 m_receivedLines[m_dashRecord] += '\r';
@@ -169,6 +182,14 @@ bool CSimController::OnInput(CStreamSession& session, const QByteArray& bytes, C
         if (answer.addressChanged && moved)
             *moved = true;
         Answer(session, answer, now);
+        if (m_device.TakeBootloaderRequest()) {
+            // A serial line goes on at once; a network controller's streams
+            // end, which waits until they are served.
+            if (m_kind == ControllerKind::Serial)
+                EnterBootloader();
+            else
+                m_bootloaderRequested = true;
+        }
     }
     return true;
 }
@@ -214,28 +235,41 @@ bool CSimController::ServeStreams(Clock::time_point now)
         if (moved)
             break; // the caller moves the device, which ends its connections
     }
+    if (m_bootloaderRequested) {
+        m_bootloaderRequested = false;
+        EnterBootloader();
+    }
     return moved;
 }
 
 std::optional<CSimController::Clock::time_point> CSimController::NextDue() const
 {
     std::optional<Clock::time_point> due;
+    auto earlier = [&](std::optional<Clock::time_point> next) {
+        if (next && (!due || *next < *due))
+            due = next;
+    };
     for (const auto& session : m_sessions) {
         std::optional<Clock::time_point> next = session->NextDue();
         if (session->flooding && (!next || session->nextFlood < *next))
             next = session->nextFlood;
-        if (next && (!due || *next < *due))
-            due = next;
+        earlier(next);
     }
+    earlier(m_bootloader.RestartDue());
+    if (!m_bootloaderReplies.empty())
+        earlier(m_bootloaderReplies.front().due);
     return due;
 }
 
 QList<QByteArray> CSimController::AnswerDatagram(const QByteArray& datagram, bool* moved)
 {
-    if (m_device.Config().faults.silent)
+    if (m_device.Config().faults.silent || m_bootloader.CurrentMode() != CBootloader::Mode::Application)
         return {};
     const QList<QByteArray> lines = m_device.OnDatagramCommand(datagram, moved);
-    return m_shaper.Datagrams(lines, m_device.Config().faults);
+    const QList<QByteArray> datagrams = m_shaper.Datagrams(lines, m_device.Config().faults);
+    if (m_device.TakeBootloaderRequest())
+        EnterBootloader();
+    return datagrams;
 }
 
 } // namespace lucor::sim

@@ -4,6 +4,7 @@
 // are shaped, its streams (TCP connections or its pseudo-terminal) and the
 // record of everything it received. Not locked: the simulator's lock guards it.
 
+#include "simulator/CBootloader.h"
 #include "simulator/CDevice.h"
 #include "simulator/CPseudoTerminal.h"
 #include "simulator/CReplyShaper.h"
@@ -14,6 +15,7 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -52,8 +54,20 @@ public:
     // the streams that are gone. True when the device moved to a new address.
     bool ServeStreams(Clock::time_point now);
     // The datagrams that answer one command datagram; none when the device
-    // keeps quiet. moved tells that the device moved to a new address.
+    // keeps quiet or its application is down. moved tells that the device
+    // moved to a new address.
     QList<QByteArray> AnswerDatagram(const QByteArray& datagram, bool* moved);
+
+    // Network: the bootloader's UDP socket on the controller's address, open
+    // while the bootloader runs and its replies leave.
+    int BootloaderFd() const { return m_bootloaderFd; }
+    // Reads and answers the bootloader's packets, sends the replies that are
+    // due and brings the application back when its restart is due.
+    void ServeBootloader(Clock::time_point now);
+    BootloaderState Bootloader() const { return m_bootloader.State(); }
+    void OnFaultsChanged() { m_bootloader.OnFaultsChanged(); }
+    // What went wrong since the last call (a socket that would not bind).
+    QString TakeError();
     // The earliest time one of its streams wants service.
     std::optional<Clock::time_point> NextDue() const;
     void CloseAll();
@@ -71,6 +85,13 @@ private:
     void Answer(CStreamSession& session, const CDevice::Answer& answer, Clock::time_point now);
     void Flood(CStreamSession& session, Clock::time_point now);
     bool Answering(const CStreamSession& session) const;
+    // The application restarts into the bootloader: a network controller
+    // closes its TCP port and opens the bootloader's UDP port.
+    void EnterBootloader();
+    void OpenBootloaderSocket();
+    void CloseBootloaderSocket();
+    void SendDueBootloaderReplies(Clock::time_point now);
+    int ReplySocket(bool* temporary) const;
 
     ControllerKind m_kind;
     CDevice m_device;
@@ -84,6 +105,19 @@ private:
     QList<QByteArray> m_receivedLines;
     QByteArray m_receivedBytes;
     QList<QByteArray> m_receivedFirmware;
+
+    struct BootloaderReply
+    {
+        Clock::time_point due;
+        quint32 address;
+        quint16 port;
+        QByteArray bytes;
+    };
+    CBootloader m_bootloader;
+    bool m_bootloaderRequested = false; // by a TCP line, taken once the streams are served
+    int m_bootloaderFd = -1;
+    std::deque<BootloaderReply> m_bootloaderReplies;
+    QString m_error;
 };
 
 } // namespace lucor::sim

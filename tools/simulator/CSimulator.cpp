@@ -2,6 +2,7 @@
 
 #include "simulator/CPseudoTerminal.h"
 #include "simulator/CSimController.h"
+#include "simulator/UdpSockets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -57,22 +58,11 @@ bool CSimulator::OpenUdp()
 {
     if (m_udpFd >= 0)
         return true;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        m_error = QString("UDP socket: %1").arg(std::strerror(errno));
+    const int fd = BoundUdpSocket(INADDR_ANY, kUdpPort, &m_error);
+    if (fd < 0)
         return false;
-    }
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(kUdpPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-        m_error = QString("UDP port %1: %2").arg(kUdpPort).arg(std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
     m_udpFd = fd;
     return true;
 }
@@ -253,6 +243,7 @@ void CSimulator::SetConfig(int index, const ControllerConfig& config)
         return;
     const ControllerConfig before = c->Device().Config();
     c->Device().SetConfig(config);
+    c->OnFaultsChanged();
     if (c->Kind() == ControllerKind::Network && !m_stopped &&
         (before.address != config.address || before.tcpPort != config.tcpPort))
         Move(*c);
@@ -266,6 +257,7 @@ void CSimulator::SetFaults(int index, const ControllerFaults& faults)
         ControllerConfig config = c->Device().Config();
         config.faults = faults;
         c->Device().SetConfig(config);
+        c->OnFaultsChanged();
         Wake();
     }
 }
@@ -302,6 +294,11 @@ QByteArray CSimulator::ReceivedBytes(int index) const
 QList<QByteArray> CSimulator::ReceivedFirmware(int index) const
 {
     return Read(index, [](const CSimController& c) { return c.ReceivedFirmware(); });
+}
+
+BootloaderState CSimulator::Bootloader(int index) const
+{
+    return Read(index, [](const CSimController& c) { return c.Bootloader(); });
 }
 
 QList<ReceivedDatagram> CSimulator::ReceivedDatagrams() const

@@ -53,6 +53,8 @@ class CSimulator
 {
 public:
     static constexpr quint16 kUdpPort = 30311;
+    // A network controller's bootloader, on its own address.
+    static constexpr quint16 kBootloaderPort = 16388;
 
     CSimulator();
     ~CSimulator();
@@ -100,6 +102,12 @@ public:
     // Every datagram that reached UDP 30311, in order.
     QList<ReceivedDatagram> ReceivedDatagrams() const;
     void ClearReceived();
+
+    // What a controller's bootloader did: whether it runs, its erases and
+    // the image programmed since the last one, every request it received.
+    // A "Norvake#B#" starts it (the network controller's TCP port closes);
+    // its reset brings the application back after ControllerConfig::restartMs.
+    BootloaderState Bootloader(int index) const;
 
     // TCP connections of a network controller: open now, and accepted in all.
     int OpenConnections(int index) const;

@@ -1,5 +1,5 @@
 // The simulator's thread: one poll over the wake-up event, the shared UDP
-// socket, every TCP listener and every stream.
+// socket, every TCP listener, bootloader socket and stream.
 #include "simulator/CSimController.h"
 #include "simulator/CSimulator.h"
 
@@ -56,6 +56,8 @@ void CSimulator::Loop()
             for (const auto& c : m_controllers) {
                 if (c->ListenFd() >= 0)
                     fds.push_back({c->ListenFd(), POLLIN, 0});
+                if (c->BootloaderFd() >= 0)
+                    fds.push_back({c->BootloaderFd(), POLLIN, 0});
                 for (const auto& session : c->Sessions())
                     fds.push_back({session->Fd(), short(POLLIN | (session->WantsWrite(now) ? POLLOUT : 0)), 0});
             }
@@ -75,6 +77,9 @@ void CSimulator::Loop()
             c->Accept();
             if (c->ServeStreams(now))
                 Move(*c);
+            c->ServeBootloader(now);
+            if (const QString error = c->TakeError(); !error.isEmpty())
+                m_error = error;
         }
         SendDueDatagrams(now);
         m_served.notify_all();

@@ -35,6 +35,16 @@ struct ControllerFaults
     bool emptyDatagrams = false;         // a zero-length datagram before every datagram answer
     bool lowerCaseMac = false;           // the identification reports the MAC in lower case
     std::optional<qint64> reportedCount; // the "VT" line reports this for all three counts
+
+    // The bootloader's own (UDP 16388 and serial records); silent and
+    // replyDelayMs above apply to it as well.
+    int lostBootloaderReplies = 0;     // this many replies are not sent; their requests still take effect
+    bool wrongSequence = false;        // replies name the sequence number after the request's
+    int refusedCommand = 0;            // requests of this command (3 connect, 4 data, 7 erase, 9 reset) are refused
+    int refusedPiece = 0;              // the n-th data piece after an erase (from 1) is refused
+    bool repliesFromOtherPort = false; // UDP replies leave from another port of the controller's address
+    QString repliesFromAddress;        // UDP replies leave from this local address (port 16388) instead
+    int shortDatagramBytes = 0;        // UDP replies are cut to this many bytes; 0: whole
 };
 
 // The lighthead's 1-Wire EEPROM as the controller reads it.
@@ -68,6 +78,8 @@ struct ControllerConfig
     double maxOutputVoltage = 48;
     LightheadImage lighthead;    // empty id: no lighthead
     std::optional<int> analogId; // reported as "LA" when set
+    int bootloaderImageSize = 0; // program bytes the bootloader expects; 0: a piece shorter than 24 bytes ends them
+    int restartMs = 2000;        // from the bootloader's reset until the application (and its TCP port) is back
     ControllerFaults faults;
     QString serialNodeName; // serial: name of the link in the link folder (ttyUSB0, ttyS3, ttyACM1);
                             // empty: the first free ttyUSB<k>
@@ -114,7 +126,21 @@ struct ControllerState
     double maxInputPower = 60.0;
     int storeCount = 0;       // "SP" commands taken
     int eepromEraseCount = 0; // "Norvake#E#" commands taken
-    int resetCount = 0;       // "Norvake#B#" commands taken
+    int resetCount = 0;       // "Norvake#B#" commands taken, each a restart into the bootloader
+};
+
+// What the controller's bootloader did and holds.
+struct BootloaderState
+{
+    bool active = false;          // the bootloader runs (the application is down)
+    bool restarting = false;      // between the bootloader's reset and the application's return
+    int entries = 0;              // restarts into the bootloader
+    int restarts = 0;             // returns to the application
+    int eraseCount = 0;           // erases of the program memory taken
+    QByteArray image;             // the data pieces taken since the last erase, in order
+    int pieces = 0;               // how many
+    bool applicationValid = true; // false from an erase until the image is complete
+    QList<QByteArray> requests;   // every request as it arrived (records with their line ends)
 };
 
 // A report the device sends as an "XL" line.

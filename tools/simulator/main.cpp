@@ -58,8 +58,9 @@ QList<double> NumberList(const QCommandLineParser& parser, const QString& name, 
 Options Parse(const QCoreApplication& app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("Simulated strobe controllers: network controllers on UDP 30311 and TCP 30313, "
-                                     "serial controllers on pseudo-terminals. Runs until stopped.");
+    parser.setApplicationDescription("Simulated strobe controllers: network controllers on UDP 30311 and TCP 30313 "
+                                     "(their bootloaders on UDP 16388), serial controllers on pseudo-terminals. "
+                                     "Runs until stopped.");
     parser.addHelpOption();
     parser.addOptions({
         {"network", "Number of network controllers (default 2).", "n", "2"},
@@ -75,6 +76,8 @@ Options Parse(const QCoreApplication& app)
         {"limits", "Continuous and pulse current (mA), minimum and maximum voltage (V).", "mA,mA,V,V"},
         {"analog-id", "Analog lighthead ID to report.", "n"},
         {"no-lighthead", "Report no lighthead."},
+        {"image-size", "Program bytes the bootloader expects (default: a piece under 24 bytes ends them).", "bytes"},
+        {"restart", "From the bootloader's reset until the application is back (default 2000).", "ms"},
         {"silent", "Fault: answer nothing."},
         {"no-handshake-answer", "Fault: ignore the opening handshake."},
         {"reply-delay", "Fault: send every answer this late.", "ms"},
@@ -88,6 +91,13 @@ Options Parse(const QCoreApplication& app)
         {"empty-datagrams", "Fault: a zero-length datagram before every datagram answer."},
         {"lower-case-mac", "Fault: report the MAC in lower case."},
         {"reported-count", "Fault: report this number for all three counts.", "n"},
+        {"lost-bootloader-replies", "Fault: the bootloader loses this many replies.", "n"},
+        {"wrong-sequence", "Fault: bootloader replies name the next sequence number."},
+        {"refused-command", "Fault: the bootloader refuses this command (3, 4, 7 or 9).", "n"},
+        {"refused-piece", "Fault: the bootloader refuses the n-th data piece after an erase.", "n"},
+        {"replies-from-other-port", "Fault: bootloader replies leave from another port."},
+        {"replies-from-address", "Fault: bootloader replies leave from this local address.", "ipv4"},
+        {"short-datagrams", "Fault: bootloader replies are cut to this many bytes.", "bytes"},
     });
     parser.process(app);
 
@@ -123,6 +133,10 @@ Options Parse(const QCoreApplication& app)
     if (parser.isSet("analog-id"))
         c.analogId = NumberOption(parser, "analog-id");
     options.noLighthead = parser.isSet("no-lighthead");
+    if (parser.isSet("image-size"))
+        c.bootloaderImageSize = NumberOption(parser, "image-size");
+    if (parser.isSet("restart"))
+        c.restartMs = NumberOption(parser, "restart");
 
     ControllerFaults& f = c.faults;
     f.silent = parser.isSet("silent");
@@ -139,6 +153,14 @@ Options Parse(const QCoreApplication& app)
     f.lowerCaseMac = parser.isSet("lower-case-mac");
     if (parser.isSet("reported-count"))
         f.reportedCount = parser.value("reported-count").toLongLong();
+    f.lostBootloaderReplies =
+        parser.isSet("lost-bootloader-replies") ? NumberOption(parser, "lost-bootloader-replies") : 0;
+    f.wrongSequence = parser.isSet("wrong-sequence");
+    f.refusedCommand = parser.isSet("refused-command") ? NumberOption(parser, "refused-command") : 0;
+    f.refusedPiece = parser.isSet("refused-piece") ? NumberOption(parser, "refused-piece") : 0;
+    f.repliesFromOtherPort = parser.isSet("replies-from-other-port");
+    f.repliesFromAddress = parser.value("replies-from-address");
+    f.shortDatagramBytes = parser.isSet("short-datagrams") ? NumberOption(parser, "short-datagrams") : 0;
     return options;
 }
 
@@ -156,6 +178,8 @@ ControllerConfig Configure(ControllerConfig config, const Options& options, int 
     config.minOutputVoltage = shared.minOutputVoltage;
     config.maxOutputVoltage = shared.maxOutputVoltage;
     config.analogId = shared.analogId;
+    config.bootloaderImageSize = shared.bootloaderImageSize;
+    config.restartMs = shared.restartMs;
     if (shared.currentOutputs != defaults.currentOutputs || shared.voltageOutputs != defaults.voltageOutputs ||
         shared.triggerInputs != defaults.triggerInputs) {
         config.currentOutputs = shared.currentOutputs;
