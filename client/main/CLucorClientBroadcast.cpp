@@ -84,7 +84,7 @@ void CLucorClient::OnBroadcast()
     std::vector<std::string> failures;
     bool sent = false;
     bool refused = false;
-    if (controller.GetControllerModel() == kModelNWLU4) {
+    if (!controller.IsNull() && controller.GetControllerModel() == kModelNWLU4) {
         BroadcastPairs list;
         refused = !BroadcastList(list, controller);
         if (!refused) {
@@ -109,7 +109,7 @@ void CLucorClient::OnBroadcast()
 
 bool CLucorClient::BroadcastList(BroadcastPairs& list, const ILuController& controller) const
 {
-    if (controller.GetControllerModel() != kModelNWLU4)
+    if (controller.IsNull() || controller.GetControllerModel() != kModelNWLU4)
         return false;
     // The mode from the entry's own value: its text is translated.
     const int mode = m_modeCB->currentIndex() >= 0 ? m_modeCB->currentData().toInt() : 0;

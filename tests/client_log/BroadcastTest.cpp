@@ -136,6 +136,15 @@ TEST_F(Broadcast, RefusedByTheLibraryShowsNothing)
     EXPECT_EQ(Api().timeout, 10.0);
 }
 
+TEST_F(Broadcast, WithoutSelectedControllerSendsNothing)
+{
+    CModalScript script({CModalScript::Answer(QMessageBox::Yes)});
+    window->OnBroadcast();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(Api().broadcasts.empty());
+    EXPECT_EQ(Api().timeoutsSet, std::vector<double>{10.0});
+}
+
 TEST_F(Broadcast, RefusesAModeItCannotCarry)
 {
     struct Case
