@@ -48,6 +48,9 @@ CLucorClient::CLucorClient(QWidget* parent, Qt::WindowFlags flags)
     for (int column = 0; column < 4; ++column)
         m_controllersTree->setColumnWidth(column, widths[column]);
 
+    // Newest first until the user sorts by another column.
+    m_logList->sortByColumn(0, Qt::DescendingOrder);
+
     m_lastOpTime->setText(tr("0 [ms]"));
     QPalette tablePalette = m_statusTable->palette();
     tablePalette.setColor(QPalette::All, QPalette::Base, palette().color(QPalette::Window));

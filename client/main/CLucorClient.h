@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QList>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -53,6 +55,9 @@ public:
     CPhysOutputWidget* PhysOutputPanel() const { return m_physOutputWidget; }
     CFindDlg* FindDialog() const { return m_findDlg; }
     ILucorAPI Api() const { return m_api; }
+    // The API object the commands talk to from now on (tests hand in a
+    // stand-in; the library's own stays registered for the reports).
+    void SetApi(const ILucorAPI& api) { m_api = api; }
 
     QString m_lastFirmwareFile;
 
@@ -115,7 +120,13 @@ private:
 
     // Log view.
     void RefreshLogView(const ILuController& controller, int minPriority);
+    void ScheduleLogRefresh();
     int MinPriority() const;
+
+    // Group broadcast: the shown parameters as key and value texts; false,
+    // with the list unchanged, for another model or a running mode that the
+    // broadcast cannot carry.
+    bool BroadcastList(std::vector<std::pair<std::string, std::string>>& list, const ILuController& controller) const;
 
     CCallbackEventHandler m_callbackHandler;
     ILucorAPI m_api;
@@ -134,6 +145,7 @@ private:
     ILuController m_pendingController;
     QList<ControllerLog> m_controllerLogs;
     int m_logLimit = 500;
+    bool m_logRefreshPending = false;
     bool m_closing = false;
 };
 

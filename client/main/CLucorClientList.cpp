@@ -1,6 +1,7 @@
 // Controller search, the controller list, connecting and the enabled states.
 #include "main/CFindDlg.h"
 #include "main/CLucorClient.h"
+#include "main/CSetDeviceIpDlg.h"
 #include "main/ClientDefs.h"
 #include "main/CWaitCursor.h"
 #include "main/DeviceText.h"
@@ -15,7 +16,6 @@ namespace {
 
 using ControllerItem = TTreeWidgetItem<ILuController>;
 
-const char* const kModelNWLU4 = "VANT-NWLU4";
 const char* const kModelPWLU1 = "PWLU1";
 
 QString GroupText(const ILuController& controller)
@@ -160,7 +160,15 @@ void CLucorClient::OnDisconnectController()
 
 void CLucorClient::OnSetIpController()
 {
-    // The set-address dialog is not part of the program yet.
+    CSetDeviceIpDlg dialog(this);
+    const ILuController controller = SelectedController();
+    // The address change goes out only while the controller's connection is
+    // closed.
+    if (controller.IsNull() || controller.IsConnected())
+        return;
+    dialog.SetController(controller);
+    if (dialog.exec() == QDialog::Accepted)
+        SearchControllers(true);
 }
 
 void CLucorClient::UpdateControllerActions()

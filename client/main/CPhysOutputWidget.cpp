@@ -275,7 +275,7 @@ void CPhysOutputWidget::OnModeChanged(int runningMode)
 void CPhysOutputWidget::GetChannelStrings(QList<QStringList>& list) const
 {
     for (const ChannelRow& row : m_channelRows)
-        list.append({row.currentSpin->text(), QString::number(row.triggerCombo->currentIndex() - 1)});
+        list.append({QString::number(row.currentSpin->value()), QString::number(row.triggerCombo->currentIndex() - 1)});
 }
 
 void CPhysOutputWidget::GetVoltageStrings(QStringList& list) const
@@ -284,7 +284,8 @@ void CPhysOutputWidget::GetVoltageStrings(QStringList& list) const
     if (m_voltageRows.empty())
         return;
     const VoltageRow& row = m_voltageRows.front();
-    list << row.voltageSpin->text() << (row.autosenseBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    list << QString::number(row.voltageSpin->value())
+         << (row.autosenseBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 } // namespace lucor

@@ -54,8 +54,9 @@ public:
     // Enables the rows for a running-mode bit; other values change nothing.
     void OnModeChanged(int runningMode);
 
-    // For the group broadcast: per channel the current text and the trigger
-    // index; the voltage text and "1"/"0" of the first voltage output.
+    // For the group broadcast, numbers as decimal texts: per channel the
+    // current and the trigger index; the voltage and "1"/"0" of the first
+    // voltage output.
     void GetChannelStrings(QList<QStringList>& list) const;
     void GetVoltageStrings(QStringList& list) const;
 

@@ -412,7 +412,8 @@ void CTriggerWidget::OnModeChanged(int runningMode)
 void CTriggerWidget::GetTriggerStrings(QList<QStringList>& list) const
 {
     for (const TriggerRow& row : m_rows)
-        list.append({row.onTimeSpin->text(), row.offTimeSpin->text(), row.delaySpin->text(),
+        list.append({QString::number(row.onTimeSpin->value()), QString::number(row.offTimeSpin->value()),
+                     QString::number(row.delaySpin->value()),
                      row.enableBox->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
 }
 

@@ -50,7 +50,8 @@ public:
     // Enables the widgets for a running-mode bit; other values change nothing.
     void OnModeChanged(int runningMode);
 
-    // For the group broadcast: per row on, off and delay texts and "1"/"0".
+    // For the group broadcast: per row the on, off and delay numbers as
+    // decimal texts (what the fields hold, not what they display) and "1"/"0".
     void GetTriggerStrings(QList<QStringList>& list) const;
     QString GetTriggerEdgeString() const;
     void SetRefreshPending(bool pending) { m_refreshPending = pending; }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The library's bit values as the program uses them.
+// The library's bit values and model names as the program uses them.
 
 namespace lucor {
 
@@ -23,5 +23,9 @@ constexpr int kWriteTriggerActive = 128;
 // Connection types: serial, and the bits of the network kinds.
 constexpr int kSerialConnection = 1;
 constexpr int kNetworkConnections = 4 | 8 | 16;
+
+// The network controller model: the one with a group, the one a group
+// broadcast reaches.
+constexpr char kModelNWLU4[] = "VANT-NWLU4";
 
 } // namespace lucor

@@ -11,6 +11,14 @@ struct ControllerLog
 {
     ILuController controller;
     QList<EventMessage> messages;
+
+    // Keeps a copy; past the limit the oldest messages go.
+    void Append(const EventMessage& message, int limit)
+    {
+        messages.append(message);
+        while (!messages.isEmpty() && messages.size() > limit)
+            messages.removeFirst();
+    }
 };
 
 } // namespace lucor

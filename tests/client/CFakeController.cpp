@@ -110,7 +110,7 @@ public:
     bool ChangeConnectionParams(const std::vector<std::string>& params) override
     {
         state.connectionChanges.push_back(params);
-        return true;
+        return state.changeConnectionSucceeds;
     }
     const std::string& GetUniqueAddress() override { return kEmpty; }
     const std::string& GetControllerModel() override { return state.model; }

@@ -57,6 +57,7 @@ struct FakeControllerState
     bool connectable = true;
     bool connected = false;
     bool connectSucceeds = true;
+    bool changeConnectionSucceeds = true;
     int runningMode = 1;
     int availableModes = 1 | 2 | 4 | 8 | 16;
     int triggerEdge = 1;
