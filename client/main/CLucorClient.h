@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/CCallbackEventHandler.h"
+#include "main/CHelpViewer.h"
 #include "main/ControllerLog.h"
 #include "main/ILuObserver.h"
 #include "main/LucorHandles.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QList>
 
+#include <memory>
 #include <vector>
 
 class QTimer;
@@ -53,6 +55,11 @@ public:
     CPhysOutputWidget* PhysOutputPanel() const { return m_physOutputWidget; }
     CFindDlg* FindDialog() const { return m_findDlg; }
     ILucorAPI Api() const { return m_api; }
+
+    // Where the data folders are looked for: the program's folder unless
+    // told otherwise.
+    void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
+    void SetHelpViewer(const CHelpViewer& viewer) { m_helpViewer = viewer; }
 
     QString m_lastFirmwareFile;
 
@@ -113,6 +120,10 @@ private:
     void ShowLightheadPage(const ILuController& controller);
     void ShowStatusValues(const ILuController& controller);
 
+    // Service tools for the selected controller (which may be none).
+    std::unique_ptr<QDialog> CreateSignatureEditor(const ILuController& controller);
+    std::unique_ptr<QDialog> CreateFirmwareUpdateDlg(const ILuController& controller);
+
     // Log view.
     void RefreshLogView(const ILuController& controller, int minPriority);
     int MinPriority() const;
@@ -135,6 +146,8 @@ private:
     QList<ControllerLog> m_controllerLogs;
     int m_logLimit = 500;
     bool m_closing = false;
+    QString m_programFolder;
+    CHelpViewer m_helpViewer;
 };
 
 } // namespace lucor

@@ -15,9 +15,6 @@ namespace {
 
 using ControllerItem = TTreeWidgetItem<ILuController>;
 
-const char* const kModelNWLU4 = "VANT-NWLU4";
-const char* const kModelPWLU1 = "PWLU1";
-
 QString GroupText(const ILuController& controller)
 {
     const QString group = FromDevice(controller.GetUserDefinedGroup());

@@ -22,6 +22,11 @@ constexpr int kWriteTriggerActive = 128;
 
 // Connection types: serial, and the bits of the network kinds.
 constexpr int kSerialConnection = 1;
+constexpr int kNetworkConnection = 4;
 constexpr int kNetworkConnections = 4 | 8 | 16;
+
+// Controller models the window treats apart.
+constexpr const char* kModelNWLU4 = "VANT-NWLU4";
+constexpr const char* kModelPWLU1 = "PWLU1";
 
 } // namespace lucor
