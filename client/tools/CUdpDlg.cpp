@@ -61,8 +61,12 @@ void CUdpDlg::OnSend()
 {
     const QHostAddress address(m_address->text());
     const quint16 port = static_cast<quint16>(m_port->text().toUInt() % 65536);
+    // An address that is no address would go out as 0.0.0.0, which is this
+    // machine.
+    if (address.protocol() != QAbstractSocket::IPv4Protocol || port == 0)
+        return;
     // One datagram from this socket itself, also to the limited broadcast
-    // address: the terminal shows what one plain send does.
+    // address.
     m_socket.QUdpSocket::writeDatagram(MessageBytes(m_message), address, port);
 }
 
