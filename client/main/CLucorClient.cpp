@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShortcut>
 #include <QTimer>
 
@@ -25,7 +26,7 @@ CLucorClient::CLucorClient(QWidget* parent, Qt::WindowFlags flags)
     : QDialog(parent, flags | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_callbackHandler(this), m_paramFileFilter(tr("Lucor parameter files (*.lucor_par)")),
       m_paramFileDir(QStringLiteral(".")), m_didFileFilter(tr("Lucor lighthead signature files (*.lucor_did)")),
-      m_didFileDir(QStringLiteral("."))
+      m_didFileDir(QStringLiteral(".")), m_programFolder(QCoreApplication::applicationDirPath())
 {
     qRegisterMetaType<EventMessage>("lucor::EventMessage");
     qRegisterMetaType<ILuController>("lucor::ILuController");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/CCallbackEventHandler.h"
+#include "main/CHelpViewer.h"
 #include "main/ControllerLog.h"
 #include "main/ILuObserver.h"
 #include "main/LucorHandles.h"
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QList>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +60,11 @@ public:
     // The API object the commands talk to from now on (tests hand in a
     // stand-in; the library's own stays registered for the reports).
     void SetApi(const ILucorAPI& api) { m_api = api; }
+
+    // Where the data folders are looked for: the program's folder unless
+    // told otherwise.
+    void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
+    void SetHelpViewer(const CHelpViewer& viewer) { m_helpViewer = viewer; }
 
     QString m_lastFirmwareFile;
 
@@ -118,6 +125,10 @@ private:
     void ShowLightheadPage(const ILuController& controller);
     void ShowStatusValues(const ILuController& controller);
 
+    // Service tools for the selected controller (which may be none).
+    std::unique_ptr<QDialog> CreateSignatureEditor(const ILuController& controller);
+    std::unique_ptr<QDialog> CreateFirmwareUpdateDlg(const ILuController& controller);
+
     // Log view.
     void RefreshLogView(const ILuController& controller, int minPriority);
     void ScheduleLogRefresh();
@@ -147,6 +158,8 @@ private:
     int m_logLimit = 500;
     bool m_logRefreshPending = false;
     bool m_closing = false;
+    QString m_programFolder;
+    CHelpViewer m_helpViewer;
 };
 
 } // namespace lucor

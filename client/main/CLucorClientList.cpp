@@ -16,8 +16,6 @@ namespace {
 
 using ControllerItem = TTreeWidgetItem<ILuController>;
 
-const char* const kModelPWLU1 = "PWLU1";
-
 QString GroupText(const ILuController& controller)
 {
     const QString group = FromDevice(controller.GetUserDefinedGroup());

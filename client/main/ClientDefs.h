@@ -22,10 +22,12 @@ constexpr int kWriteTriggerActive = 128;
 
 // Connection types: serial, and the bits of the network kinds.
 constexpr int kSerialConnection = 1;
+constexpr int kNetworkConnection = 4;
 constexpr int kNetworkConnections = 4 | 8 | 16;
 
-// The network controller model: the one with a group, the one a group
-// broadcast reaches.
+// Controller models the window treats apart: the network model (the one
+// with a group, the one a group broadcast reaches) and the PWLU1.
 constexpr char kModelNWLU4[] = "VANT-NWLU4";
+constexpr char kModelPWLU1[] = "PWLU1";
 
 } // namespace lucor

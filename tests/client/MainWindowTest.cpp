@@ -423,7 +423,9 @@ TEST_F(MainWindow, ModeToolTipsAndAModeNotOffered)
 
 TEST_F(MainWindow, CheckParamsStoresTheEditsAndChecks)
 {
-    FakeControllerState& s = ShowOne();
+    // The check is offered only with a lighthead attached.
+    FakeControllerState& s = ShowOne([](FakeControllerState& device) { device.channels[0].hasCircuit = true; });
+    ASSERT_TRUE(window->m_checkParamsButton->isEnabled());
     Outputs()->ChannelRows()[1].currentSpin->setValue(700);
     QTest::mouseClick(window->m_checkParamsButton, Qt::LeftButton);
     EXPECT_EQ(s.checks, 1);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "connections/CUdpSocket.h"
+#include "ui_CUdpDlg.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace lucor {
+
+class IConnection;
+
+// The test terminal: sends a typed message as one raw datagram or as one
+// controller command line on a serial port, and shows what comes back.
+// Nothing received is interpreted; it is shown as plain text.
+class CUdpDlg : public QDialog, public Ui::ui_CUdpDlg
+{
+    Q_OBJECT
+
+public:
+    CUdpDlg(QWidget* parent, const QString& address, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~CUdpDlg() override;
+
+public slots:
+    void OnSend();
+    void OnReceived();
+    void OnClearWindow();
+    void OnSendToSerial();
+
+private:
+    // The serial line's answer to one command, or false after every try.
+    bool SendCommand(IConnection& connection, const QString& portName, const QByteArray& command);
+    void AppendReceived(const QString& text);
+
+    CUdpSocket m_socket;
+    // The ports present when the dialog was built, each closed between sends.
+    std::vector<std::pair<std::unique_ptr<IConnection>, QString>> m_serialPorts;
+};
+
+} // namespace lucor
