@@ -346,9 +346,11 @@ TEST_F(ApiControllerTest, TimerPassSharesOneBudget)
     clock.start();
     while (second->Remaining().size() < 3 && clock.elapsed() < 3000)
         QThread::msleep(10);
+    // Taken before the aborts: a pass between the two would give the second
+    // controller the whole budget.
+    const std::vector<double> remaining = second->Remaining();
     controller->AbortTransaction();
     second->AbortTransaction();
-    const std::vector<double> remaining = second->Remaining();
     ASSERT_GE(remaining.size(), 3u);
     // The first controller used the whole pass; at most the very first pass
     // of the second one (begun before the first) found time left.
