@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../model/ModelSamples.h"
 #include "CFakeEepromController.h"
 #include "ModalResponder.h"
 #include "main/LucorHandles.h"
@@ -18,20 +19,13 @@ namespace lucor::test {
 // The circuit whose encoding is known byte for byte (see RedCircuitPage).
 inline CLightheadLEDData RedCircuit()
 {
-    CLightheadLEDData c;
+    CLightheadLEDData c = SampleCircuit();
     c.description = "RED";
     c.user_data = 0x1234;
+    c.first_channel = 0;
     c.joined_channel_count = 1;
-    c.serial_count = 4;
-    c.parallel_count = 2;
     c.led_type_id = 7;
     c.led_wavelength = 63;
-    c.led_uf = 1.9;
-    c.led_rf = 4.0;
-    c.led_max_dc_current = 0.03;
-    c.led_max_pulse_current = 4.0;
-    c.led_max_dc_power = 0.0786;
-    c.led_rc_thermal = 0.0364;
     c.led_max_on_time = 0.5;
     return c;
 }
