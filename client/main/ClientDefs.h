@@ -18,6 +18,7 @@ constexpr int kReadAll = 1;
 constexpr int kReadStatus = 4;
 constexpr int kReadLighthead = 8;
 constexpr int kWriteParams = 16;
+constexpr int kRawSend = 32;
 constexpr int kWriteTriggerActive = 128;
 
 // Connection types: serial, and the bits of the network kinds.

@@ -1,0 +1,228 @@
+// The signature editor's views of its local image, its circuit pages and its
+// definition files.
+#include "tools/CDidDlg.h"
+
+#include "files/CDIDLightheadXMLReader.h"
+#include "files/CDIDLightheadXMLWriter.h"
+#include "main/DeviceText.h"
+#include "model/CDIDLightheadFormat.h"
+#include "tools/CCircuitWidget.h"
+#include "tools/CircuitFormFields.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace lucor {
+
+namespace {
+
+constexpr int kFormPage = 0;
+constexpr int kRawPage = 1;
+constexpr int kCellSize = 26;
+
+QString ByteText(unsigned char byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// A cell that is missing or holds no hexadecimal number counts as 0.
+char CellByte(const QTableWidgetItem* cell)
+{
+    bool ok = false;
+    const unsigned value = cell ? cell->text().toUInt(&ok, 16) : 0;
+    return static_cast<char>(ok ? value & 0xFF : 0);
+}
+
+} // namespace
+
+CDidDlg::CDidDlg(QWidget* parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), m_lastFolder(QStringLiteral(".")),
+      m_fileFilter(tr("Lucor lighthead signature files (*.lucor_did)"))
+{
+    setupUi(this);
+    connect(m_readButton, &QPushButton::clicked, this, &CDidDlg::OnReadEEPROM);
+    connect(m_writeButton, &QPushButton::clicked, this, &CDidDlg::OnWriteEEPROM);
+    connect(m_openButton, &QPushButton::clicked, this, &CDidDlg::OnOpenFile);
+    connect(m_saveButton, &QPushButton::clicked, this, &CDidDlg::OnSaveFile);
+    connect(m_addButton, &QPushButton::clicked, this, &CDidDlg::AddCircuit);
+    connect(m_removeButton, &QPushButton::clicked, this, &CDidDlg::RemoveCircuit);
+    connect(m_dataTab, &QTabWidget::currentChanged, this, &CDidDlg::RawTabUpdate);
+    while (m_circuitsTab->count() > 0)
+        RemoveCircuit();
+}
+
+void CDidDlg::AddCircuit()
+{
+    m_circuitsTab->addTab(new CCircuitWidget(this), tr("Circuit %1").arg(m_circuitsTab->count() + 1));
+}
+
+void CDidDlg::RemoveCircuit()
+{
+    const int last = m_circuitsTab->count() - 1;
+    if (last < 0)
+        return;
+    QWidget* page = m_circuitsTab->widget(last);
+    m_circuitsTab->removeTab(last);
+    delete page;
+}
+
+CCircuitWidget* CDidDlg::CircuitPage(int index) const
+{
+    return qobject_cast<CCircuitWidget*>(m_circuitsTab->widget(index));
+}
+
+void CDidDlg::RawTabUpdate(int)
+{
+    FormToSignature();
+    UpdateRawTab();
+}
+
+void CDidDlg::SignatureToForm()
+{
+    if (!m_signature.ArePagesFull()) {
+        m_uniqueIdLabel->clear();
+        m_vendorEdit->clear();
+        m_modelEdit->clear();
+        m_serialEdit->clear();
+        while (m_circuitsTab->count() > 0)
+            RemoveCircuit();
+        return;
+    }
+    // An image without the "LDID" mark is shown as far as it decodes.
+    CDIDLightheadFormat description;
+    description.ReadFromSignature(m_signature);
+    m_uniqueIdLabel->setText(FromDevice(description.id));
+    m_vendorEdit->setText(FromDevice(description.vendor));
+    m_modelEdit->setText(FromDevice(description.model));
+    m_serialEdit->setText(FromDevice(description.serial_number));
+    const int circuits = static_cast<int>(description.circuits.size());
+    while (m_circuitsTab->count() != circuits) {
+        if (m_circuitsTab->count() > circuits)
+            RemoveCircuit();
+        else
+            AddCircuit();
+    }
+    for (int k = 0; k < circuits; ++k)
+        CircuitToForm(description.circuits[k], *CircuitPage(k));
+}
+
+void CDidDlg::FormToSignature()
+{
+    FormInto(m_signature);
+}
+
+void CDidDlg::FormInto(CEepromSignature& signature) const
+{
+    CDIDLightheadFormat description;
+    description.vendor = ToDevice(m_vendorEdit->text());
+    description.model = ToDevice(m_modelEdit->text());
+    description.serial_number = ToDevice(m_serialEdit->text());
+    for (int k = 0; k < m_circuitsTab->count(); ++k)
+        description.circuits.push_back(FormToCircuit(*CircuitPage(k)));
+    description.WriteToSignature(signature);
+}
+
+void CDidDlg::UpdateRawTab()
+{
+    if (!m_signature.ArePagesFull()) {
+        m_dataTable->clearContents();
+        return;
+    }
+    const int pages = m_signature.GetPagesCount();
+    const int size = m_signature.GetPagesSize();
+    m_dataTable->setRowCount(pages);
+    m_dataTable->setColumnCount(size);
+    for (int column = 0; column < size; ++column)
+        m_dataTable->setColumnWidth(column, kCellSize);
+    for (int row = 0; row < pages; ++row) {
+        m_dataTable->setRowHeight(row, kCellSize);
+        const QByteArray& page = *m_signature.GetPageQ(row);
+        for (int column = 0; column < size; ++column) {
+            QTableWidgetItem* cell = m_dataTable->item(row, column);
+            if (!cell) {
+                cell = new QTableWidgetItem;
+                m_dataTable->setItem(row, column, cell);
+            }
+            cell->setText(ByteText(static_cast<unsigned char>(page.at(column))));
+        }
+    }
+}
+
+void CDidDlg::RawTabToSignature()
+{
+    RawTabInto(m_signature);
+}
+
+void CDidDlg::RawTabInto(CEepromSignature& signature) const
+{
+    for (int row = 0; row < signature.GetPagesCount(); ++row) {
+        QByteArray page(signature.GetPagesSize(), '\0');
+        for (int column = 0; column < page.size(); ++column)
+            page[column] = CellByte(m_dataTable->item(row, column));
+        signature.SetPage(row, page);
+    }
+    signature.UpdateCRC();
+}
+
+void CDidDlg::ViewToSignature()
+{
+    ViewInto(m_signature);
+}
+
+void CDidDlg::ViewInto(CEepromSignature& signature) const
+{
+    if (m_dataTab->currentIndex() == kRawPage)
+        RawTabInto(signature);
+    else
+        FormInto(signature);
+}
+
+QString CDidDlg::ChooseFile(bool save, const QString& caption)
+{
+    const QString file = save ? QFileDialog::getSaveFileName(this, caption, m_lastFolder, m_fileFilter)
+                              : QFileDialog::getOpenFileName(this, caption, m_lastFolder, m_fileFilter);
+    if (!file.isEmpty())
+        m_lastFolder = QFileInfo(file).absolutePath();
+    return file;
+}
+
+void CDidDlg::OnOpenFile()
+{
+    const QString fileName = ChooseFile(false, tr("Open digital lighthead signature from file"));
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    CDIDLightheadFormat description;
+    CDIDLightheadXMLReader reader(&description);
+    if (!reader.Read(&file))
+        return;
+    description.WriteToSignature(m_signature);
+    // What the views show now is the file's, not a blank left by a short read.
+    m_readIncomplete = false;
+    UpdateRawTab();
+    SignatureToForm();
+}
+
+void CDidDlg::OnSaveFile()
+{
+    const QString fileName = ChooseFile(true, tr("Save digital lighthead signature to file"));
+    if (fileName.isEmpty())
+        return;
+    ViewToSignature();
+    CDIDLightheadFormat description;
+    if (!description.ReadFromSignature(m_signature))
+        return;
+    // A failed write leaves the file as it was rather than half replaced.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    CDIDLightheadXMLWriter writer(&description);
+    if (writer.Write(&file))
+        file.commit();
+}
+
+} // namespace lucor
