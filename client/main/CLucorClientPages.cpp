@@ -4,6 +4,7 @@
 #include "main/DataFolders.h"
 #include "main/DeviceText.h"
 #include "main/IpAddressText.h"
+#include "tools/CDidDlg.h"
 #include "tools/CUdpDlg.h"
 
 #include <QFileInfo>
@@ -168,9 +169,11 @@ void CLucorClient::OnHelp()
     m_helpViewer.Open(path, this);
 }
 
-std::unique_ptr<QDialog> CLucorClient::CreateSignatureEditor(const ILuController&)
+std::unique_ptr<QDialog> CLucorClient::CreateSignatureEditor(const ILuController& controller)
 {
-    return nullptr;
+    auto editor = std::make_unique<CDidDlg>(this);
+    editor->SetController(controller);
+    return editor;
 }
 
 std::unique_ptr<QDialog> CLucorClient::CreateFirmwareUpdateDlg(const ILuController&)
