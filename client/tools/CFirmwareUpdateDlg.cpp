@@ -101,6 +101,13 @@ void CFirmwareUpdateDlg::LetGuiRun()
     QCoreApplication::processEvents();
 }
 
+void CFirmwareUpdateDlg::EndWithFailure(const QString& line)
+{
+    Append(line);
+    LetGuiRun();
+    emit signalProgrammingFinished(false);
+}
+
 void CFirmwareUpdateDlg::reject()
 {
     if (!m_updating)
@@ -216,9 +223,7 @@ void CFirmwareUpdateDlg::OnResetApp()
 void CFirmwareUpdateDlg::OnConnectBootloader()
 {
     if (!m_updater.ConnectBootloader()) {
-        Append(tr("Connecting to bootloader failed!"));
-        LetGuiRun();
-        emit signalProgrammingFinished(false);
+        EndWithFailure(tr("Connecting to bootloader failed!"));
         return;
     }
     Append(tr("Connected to bootloader."));
@@ -230,9 +235,7 @@ void CFirmwareUpdateDlg::OnConnectBootloader()
 void CFirmwareUpdateDlg::OnEraseProgramMemory()
 {
     if (!m_updater.EraseProgramMemory()) {
-        Append(tr("Erasing device program memory failed!"));
-        LetGuiRun();
-        emit signalProgrammingFinished(false);
+        EndWithFailure(tr("Erasing device program memory failed!"));
         return;
     }
     Append(tr("Device program memory erased."));
@@ -244,9 +247,7 @@ void CFirmwareUpdateDlg::OnEraseProgramMemory()
 void CFirmwareUpdateDlg::OnProgramMemory()
 {
     if (!m_updater.ProgramMemoryData(m_programChunk)) {
-        Append(tr("Device program memory programming failed!"));
-        LetGuiRun();
-        emit signalProgrammingFinished(false);
+        EndWithFailure(tr("Device program memory programming failed!"));
         return;
     }
     Append(tr("Device program memory programmed successfully."));
@@ -258,8 +259,7 @@ void CFirmwareUpdateDlg::OnProgramMemory()
 void CFirmwareUpdateDlg::OnResetBootloader()
 {
     if (!m_updater.ResetBootloader()) {
-        Append(tr("Device reseting failed!"));
-        emit signalProgrammingFinished(false);
+        EndWithFailure(tr("Device reseting failed!"));
         return;
     }
     Append(tr("Device reseted successfully."));
@@ -296,9 +296,7 @@ void CFirmwareUpdateDlg::OnProgramEEPROM()
         LetGuiRun();
     }
     if (!m_controller.IsConnected()) {
-        Append(tr("Device EEPROM memory programming failed!"));
-        LetGuiRun();
-        emit signalProgrammingFinished(false);
+        EndWithFailure(tr("Device EEPROM memory programming failed!"));
         return;
     }
 
@@ -308,9 +306,7 @@ void CFirmwareUpdateDlg::OnProgramEEPROM()
         Append(tr("Device EEPROM memory programmed successfully."));
         emit signalProgrammingFinished(true);
     } else {
-        Append(tr("Device EEPROM memory programming failed!"));
-        LetGuiRun();
-        emit signalProgrammingFinished(false);
+        EndWithFailure(tr("Device EEPROM memory programming failed!"));
     }
     m_controller.Disconnect();
     if (m_mainWindow)

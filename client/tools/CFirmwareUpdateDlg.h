@@ -73,6 +73,8 @@ private:
 
     void Append(const QString& line);
     void LetGuiRun();
+    // A step failed: its line, then the end of the update.
+    void EndWithFailure(const QString& line);
     // Sleeps in steps of 100 ms, keeping the window drawn, until the clock
     // reaches the milliseconds.
     void Wait(int milliseconds);
