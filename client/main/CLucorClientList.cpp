@@ -200,7 +200,7 @@ void CLucorClient::UpdateControllerActions()
     m_readButton->setEnabled(idle && isSelected && connected);
     m_sendButton->setEnabled(idle && isSelected && connected);
     m_broadcastButton->setEnabled(isSelected && connected && network && isNWLU4);
-    m_firmwareUpdateButton->setEnabled(isSelected && connected);
+    m_firmwareUpdateButton->setEnabled(isSelected && connected && !IsTransactionPending());
 
     if (idle && isSelected)
         ShowControllerValues(selected);

@@ -5,6 +5,7 @@
 #include "main/DeviceText.h"
 #include "main/IpAddressText.h"
 #include "tools/CDidDlg.h"
+#include "tools/CFirmwareUpdateDlg.h"
 #include "tools/CUdpDlg.h"
 
 #include <QFileInfo>
@@ -176,9 +177,11 @@ std::unique_ptr<QDialog> CLucorClient::CreateSignatureEditor(const ILuController
     return editor;
 }
 
-std::unique_ptr<QDialog> CLucorClient::CreateFirmwareUpdateDlg(const ILuController&)
+std::unique_ptr<QDialog> CLucorClient::CreateFirmwareUpdateDlg(const ILuController& controller)
 {
-    return nullptr;
+    auto dialog = std::make_unique<CFirmwareUpdateDlg>(this);
+    dialog->SetController(controller);
+    return dialog;
 }
 
 void CLucorClient::OnShowDid()
@@ -191,7 +194,9 @@ void CLucorClient::OnShowDid()
 void CLucorClient::OnFirmwareUpdate()
 {
     const ILuController controller = SelectedController();
-    if (controller.IsNull())
+    // The update disconnects and reconnects the controller: not while the
+    // window follows a transaction.
+    if (controller.IsNull() || IsTransactionPending())
         return;
     // The dialog refreshes the window's actions itself.
     if (std::unique_ptr<QDialog> dialog = CreateFirmwareUpdateDlg(controller))

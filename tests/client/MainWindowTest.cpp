@@ -236,15 +236,17 @@ TEST_F(MainWindow, ConnectReadsAtOnceAndPollsToTheEnd)
     EXPECT_TRUE(s.connected);
     EXPECT_EQ(s.begun, std::vector<int>{1});
     EXPECT_TRUE(Polling());
-    // While it runs every command of the selected controller is off, but
-    // broadcast and firmware update stay available.
+    // While it runs every command of the selected controller is off, the
+    // firmware update too (it would disconnect the controller under the
+    // poll); broadcast stays available.
     EXPECT_FALSE(window->m_findButton->isEnabled());
     EXPECT_FALSE(window->m_readButton->isEnabled());
     EXPECT_FALSE(window->m_disconnectButton->isEnabled());
     EXPECT_FALSE(window->m_tabWidget->isTabEnabled(0));
     // Broadcast sits on the disabled page but keeps its own state.
     EXPECT_TRUE(window->m_broadcastButton->isEnabledTo(window->tab_3));
-    EXPECT_TRUE(window->m_firmwareUpdateButton->isEnabled());
+    EXPECT_FALSE(window->m_firmwareUpdateButton->isEnabled());
+    window->OnFirmwareUpdate();  // refused: no dialog opens to block the test
 
     s.completeTransactions = true;
     ASSERT_TRUE(WaitUntil([&] { return !Polling(); }));
