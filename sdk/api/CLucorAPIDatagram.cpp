@@ -20,7 +20,10 @@ constexpr int MAX_DATAGRAMS_PER_POLL = 64;
 bool CLucorAPI::SendDatagramAndWait(const QHostAddress& address, quint16 port, int tries, double seconds,
                                     CUdpSocket& socket, const QString& message, const QString& expected)
 {
-    socket.readAll();
+    // Only a connected socket has a stream buffer to drop; pending datagrams
+    // are read and weighed below.
+    if (socket.isOpen())
+        socket.readAll();
     const QByteArray bytes = TextToBytes(message);
     bool found = false;
     for (int attempt = 0; !found && (attempt == 0 || attempt < tries); ++attempt) {
