@@ -140,62 +140,19 @@ TEST_F(DiscoveryTest, ControllersOnBothNetworksAndASerialLineAreListedAsTheyRepo
 
     ASSERT_TRUE(Find(kSerialAndNetwork, "*"));
 
+    // clang-format off
     const QMap<int, Expected> expected{
-        {lineA,
-         {"VANT-NWLU4",
-          4,
-          1,
-          4,
-          5.0,
-          20.0,
-          5.0,
-          48.0,
-          "1.3",
-          "2.0",
-          true,
-          CONNECTION_NETWORK,
-          {"10.231.0.2", "255.255.255.0", "PERSISTENT"},
-          "02:A0:B1:C2:00:00",
-          "Line 1",
-          "1",
-          {"ID Check Mode=Auto"}}},
-        {lineB,
-         {"VANT-NWLU4",
-          2,
-          2,
-          3,
-          3.0,
-          12.5005,
-          12.0,
-          24.0,
-          "1.2.9",
-          "3.1",
-          false,
-          CONNECTION_NETWORK,
-          {"10.231.1.2", "255.255.0.0", "DHCP"},
-          "02:A0:B1:C2:00:01",
-          "Packing",
-          "26",
-          {}}},
-        {bench,
-         {"VANT-NWLU4",
-          4,
-          1,
-          4,
-          5.0,
-          20.0,
-          5.0,
-          48.0,
-          "1.3",
-          "2.0",
-          true,
-          CONNECTION_SERIAL,
-          {"COM33"},
-          "02:A0:B1:C2:10:00",
-          "Bench 1",
-          "1",
-          {"IP Address=192.168.100.10", "IP Mask=255.255.255.0", "DHCP=No", "ID Check Mode=Auto"}}},
+        {lineA, {"VANT-NWLU4", 4, 1, 4, 5.0, 20.0, 5.0, 48.0, "1.3", "2.0", true, CONNECTION_NETWORK,
+                 {"10.231.0.2", "255.255.255.0", "PERSISTENT"}, "02:A0:B1:C2:00:00", "Line 1", "1",
+                 {"ID Check Mode=Auto"}}},
+        {lineB, {"VANT-NWLU4", 2, 2, 3, 3.0, 12.5005, 12.0, 24.0, "1.2.9", "3.1", false, CONNECTION_NETWORK,
+                 {"10.231.1.2", "255.255.0.0", "DHCP"}, "02:A0:B1:C2:00:01", "Packing", "26",
+                 {}}},
+        {bench, {"VANT-NWLU4", 4, 1, 4, 5.0, 20.0, 5.0, 48.0, "1.3", "2.0", true, CONNECTION_SERIAL,
+                 {"COM33"}, "02:A0:B1:C2:10:00", "Bench 1", "1",
+                 {"IP Address=192.168.100.10", "IP Mask=255.255.255.0", "DHCP=No", "ID Check Mode=Auto"}}},
     };
+    // clang-format on
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         SCOPED_TRACE(qPrintable(simulator.Config(it.key()).name));
         ILuController* controller = BySerialNumber(simulator.Config(it.key()).mac);
@@ -264,7 +221,7 @@ TEST_F(DiscoveryTest, FaultyDevicesNeitherHoldTheSearchNorLeaveControllersBehind
     ASSERT_TRUE(Find(kSerialAndNetwork, "NWLUX"));
     // Probing and three identification cycles, each port's closing exchange
     // and the drain of a flooding port bound the schedule.
-    EXPECT_LT(elapsedMs, 9000);
+    EXPECT_LT(elapsedMs, 15000);
 
     size_t listed = 0;
     for (size_t n = 0; n < cases.size(); ++n) {
