@@ -97,7 +97,7 @@ int CLucorAPI::GetResult() const
 
 std::string CLucorAPI::GetSupportedControllers()
 {
-    return "LU1,LU6,NWLUX,PWLUX";
+    return SUPPORTED_CONTROLLERS;
 }
 
 std::string CLucorAPI::GetAPIVersion()
@@ -257,6 +257,9 @@ void CLucorAPI::run()
     for (ILuController* controller : m_controllers)
         delete controller;
     m_controllers.clear();
+    for (ILuController* controller : m_droppedControllers)
+        delete controller;
+    m_droppedControllers.clear();
 }
 
 } // namespace lucor

@@ -16,12 +16,14 @@
 #include <vector>
 
 class QCoreApplication;
+class QHostAddress;
 class QTimer;
 
 namespace lucor {
 
 class CLucorAPIHandler;
 class CLuControllerBase;
+class CUdpSocket;
 class IConnection;
 
 // The library's root object: the worker thread that does all connection
@@ -71,6 +73,11 @@ public:
     // seconds. The reply stays in the input.
     static bool SendAndWait(int tries, double seconds, IConnection* connection, const QString& command,
                             const QString& expected);
+    // The same over UDP: sends the datagram until one from the given port
+    // contains the expected text (the sender's address is not compared); at
+    // least one attempt and at most tries, each waiting up to seconds.
+    static bool SendDatagramAndWait(const QHostAddress& address, quint16 port, int tries, double seconds,
+                                    CUdpSocket& socket, const QString& message, const QString& expected);
 
     // Blocking operations the controller objects hand over to the worker.
     bool ChangeConnectionParams(CLuControllerBase* ctrl);
@@ -133,11 +140,16 @@ private:
     // The start/stop hand-shake used by callback registration and stop.
     bool CallWorkerStartStop(const std::function<void()>& emitSignal);
 
-    // Worker thread: the refresh of known controllers and the search.
-    void RunFind(int connectionType, const QString& controllerModels, const QElapsedTimer* startTime,
-                 double maxWaitTime);
+    // Worker thread: the search, which appends what it finds to the list;
+    // true when it appended any.
+    bool FindWorker(int connectionType, const QString& controllerModels);
+    // Worker thread: takes a controller out of the list. Hosts may still hold
+    // its handle, so it lives on until the worker ends.
+    void DropController(size_t index);
 
     std::vector<ILuController*> m_controllers;
+    // Dropped from the list by a search, destroyed with the others.
+    std::vector<ILuController*> m_droppedControllers;
     CLucorAPIHandler* m_handler = nullptr;
     double m_fallbackTimeout = FALLBACK_OPERATION_TIMEOUT;
     int m_result = RESULT_OK;

@@ -4,7 +4,7 @@
 
 #include "api/GroupBroadcastDatagram.h"
 #include "api/GroupBroadcastReply.h"
-#include "connections/CUdpSocket.h"
+#include "api/TakeDatagram.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -15,16 +15,13 @@ namespace lucor {
 
 namespace {
 
-constexpr quint16 GROUP_BROADCAST_LOCAL_PORT = 30310;
-constexpr quint16 CONTROLLER_UDP_PORT = 30311;
-const char BROADCAST_MODEL[] = "VANT-NWLU4";
 // Between polls that found nothing; keeps the caller's thread from spinning.
 constexpr double IDLE_POLL_PAUSE = 0.001;
 
 bool NamesBroadcastModel(const GroupBroadcastParams& params)
 {
     for (const auto& [key, value] : params) {
-        if (key == "Model" && value == BROADCAST_MODEL)
+        if (key == "Model" && value == NETWORK_CONTROLLER_MODEL)
             return true;
     }
     return false;
@@ -44,7 +41,7 @@ bool CLucorAPI::GroupBroadcast(const std::vector<std::pair<std::string, std::str
 
     // A broadcast that never left is no success.
     CUdpSocket socket;
-    if (!socket.bind(GROUP_BROADCAST_LOCAL_PORT))
+    if (!socket.bind(SEARCH_LOCAL_UDP_PORT))
         return false;
     if (socket.writeDatagram(QByteArray::fromStdString(datagram), QHostAddress(QHostAddress::Broadcast),
                              CONTROLLER_UDP_PORT) <= 0)
@@ -59,9 +56,7 @@ bool CLucorAPI::GroupBroadcast(const std::vector<std::pair<std::string, std::str
             Sleep(IDLE_POLL_PAUSE);
             continue;
         }
-        QByteArray reply(static_cast<int>(socket.pendingDatagramSize()), '\0');
-        reply.resize(static_cast<int>(qMax<qint64>(socket.readDatagram(reply.data(), reply.size()), 0)));
-        std::string row = FormatGroupBroadcastReply(*this, reply, bodyBytes);
+        std::string row = FormatGroupBroadcastReply(*this, TakeDatagram(socket), bodyBytes);
         if (!row.empty())
             replies.push_back(std::move(row));
     } while (static_cast<double>(clock.elapsed()) < collectMilliseconds);

@@ -15,7 +15,8 @@ void CLucorAPIHandler::OnFindControllers(int connectionType, QString controllerM
         m_api->SetResult(RESULT_TIMEOUT);
         return;
     }
-    m_api->RunFind(connectionType, controllerModels, startTime, maxWaitTime);
+    RefreshControllers();
+    m_api->FindWorker(connectionType, controllerModels);
     m_api->SetResult(RESULT_OK);
 }
 

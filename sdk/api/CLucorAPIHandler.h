@@ -41,6 +41,9 @@ public slots:
     void OnStop();
 
 private:
+    // Before every search: drops the listed controllers whose connection is
+    // closed or that no longer answer.
+    void RefreshControllers();
     void WakeStartStop();
     // Stores the result first, so that the caller is released before the
     // message reaches the host.

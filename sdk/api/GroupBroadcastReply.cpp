@@ -1,6 +1,7 @@
 #include "api/GroupBroadcastReply.h"
 
 #include "api/ILucorAPI.h"
+#include "api/IdentificationLines.h"
 
 #include <QList>
 
@@ -34,12 +35,7 @@ qint64 Hex(const QByteArray& text)
 ReplyFields ReadFields(const QByteArray& datagram)
 {
     ReplyFields fields;
-    // Texts end at the first NUL byte.
-    const int nul = datagram.indexOf('\0');
-    const QList<QByteArray> lines = (nul < 0 ? datagram : datagram.left(nul)).split('\r');
-    if (lines.size() < 4 || !lines[0].contains("VV#Norvake"))
-        return fields;
-    for (const QByteArray& line : lines) {
+    for (const QByteArray& line : IdentificationReplyLines(datagram)) {
         const QList<QByteArray> f = line.split('#');
         const QByteArray& tag = f[0];
         if (tag == "VI" && f.size() >= 5) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace lucor {
 
 enum ResultCode
@@ -51,5 +53,17 @@ constexpr double DEFAULT_OPERATION_TIMEOUT = 10.0;
 constexpr double FALLBACK_OPERATION_TIMEOUT = 3.0;
 constexpr int PROCESS_TIMER_INTERVAL = 50;  // ms
 constexpr double PROCESS_STEP_TIME = 0.05;  // s
+
+// The controllers' datagram port, and the local port the search and the
+// group broadcast send from.
+constexpr uint16_t CONTROLLER_UDP_PORT = 30311;
+constexpr uint16_t SEARCH_LOCAL_UDP_PORT = 30310;
+// The text protocol of a network controller.
+constexpr uint16_t CONTROLLER_TCP_PORT = 30313;
+// The one network controller model the search lists and the group broadcast
+// addresses.
+constexpr const char* NETWORK_CONTROLLER_MODEL = "VANT-NWLU4";
+// The model families a search may name; "*" stands for all of them.
+constexpr const char* SUPPORTED_CONTROLLERS = "LU1,LU6,NWLUX,PWLUX";
 
 } // namespace lucor

@@ -1,0 +1,106 @@
+// The address change end to end: the datagram the simulated controller
+// takes, the pause after its answer, and the changes that fail.
+#include "DiscoveryFixture.h"
+
+#include <QMap>
+
+using namespace lucor;
+using namespace lucor::sim;
+using namespace lucor::test;
+
+namespace {
+
+class AddressChangeTest : public DiscoveryFixture
+{
+protected:
+    void SetUp() override
+    {
+        DiscoveryFixture::SetUp();
+        device = AddNetwork(DefaultNetworkConfig(0));
+        Start();
+        ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+        ASSERT_EQ(Listed().size(), 1u);
+        controller = Listed()[0];
+    }
+
+    bool Change(const std::vector<std::string>& params)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const bool changed = controller->ChangeConnectionParams(params);
+        elapsedMs = clock.elapsed();
+        return changed;
+    }
+
+    // Address-change datagrams that reached the controllers' port, by sender.
+    QMap<QString, int> AddressChangesBySender() const
+    {
+        QMap<QString, int> senders;
+        for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams()) {
+            if (datagram.bytes.startsWith("Norvake#I#"))
+                ++senders[datagram.senderAddress + ":" + QString::number(datagram.senderPort)];
+        }
+        return senders;
+    }
+
+    int device = -1;
+    ILuController* controller = nullptr;
+};
+
+} // namespace
+
+TEST_F(AddressChangeTest, TheDeviceTakesTheChangeAndTheCallReturnsAfterTheDevicesPause)
+{
+    ASSERT_TRUE(Change({"10.231.0.2", "255.255.255.0", "PERSISTENT", "Line A", "26"}));
+    EXPECT_GE(elapsedMs, 10000);
+    EXPECT_LT(elapsedMs, 12000);
+    EXPECT_GE(ReceivedDatagrams("Norvake#I#02A0B1C20000#F#10.231.0.2#255.255.255.0#Line A#1a"), 1);
+    EXPECT_EQ(simulator.Config(device).name, "Line A");
+    EXPECT_EQ(simulator.Config(device).group, 26);
+    EXPECT_FALSE(simulator.Config(device).dhcp);
+
+    // The object shows the device as it was found until the next search.
+    EXPECT_EQ(controller->GetUserDefinedName(), "Line 1");
+    EXPECT_EQ(controller->GetUserDefinedGroup(), "1");
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    ASSERT_EQ(Listed().size(), 1u);
+    EXPECT_EQ(Listed()[0]->GetUserDefinedName(), "Line A");
+    EXPECT_EQ(Listed()[0]->GetUserDefinedGroup(), "26");
+    EXPECT_EQ(Listed()[0]->GetConnectionParam(0), "10.231.0.2");
+}
+
+TEST_F(AddressChangeTest, RefusedListsSendNothingAndAnUnansweredChangeFailsAfterThreeTries)
+{
+    const std::vector<std::vector<std::string>> refused = {
+        {"10.231.0.2", "255.255.255.0", "PERSISTENT"},
+        {"10.231.0.2", "255.255.255.0", "PERSISTENT", "Line#A", "26"},
+        {"10.231.0.2", "255.255.255.0", "PERSISTENT", "Line\rA", "26"},
+        {"10.231.0.2", "255.255.255.0", "PERSISTENT", "Line\nA"},
+        {"10.231.0.2", "255.255.255.0", "PERSISTENT", std::string("Line\0A", 6)},
+        {"10.231.0", "255.255.255.0", "DHCP", "Line A"},
+        {"10.231.0.2", "255.255.255.0#1", "DHCP", "Line A"},
+    };
+    for (const std::vector<std::string>& params : refused) {
+        EXPECT_FALSE(Change(params)) << params[0] << " / " << params[1] << " / " << params[3];
+        EXPECT_LT(elapsedMs, 300);
+    }
+    // Nothing changes while the connection is open.
+    const std::vector<std::string> valid = {"10.231.0.2", "255.255.255.0", "DHCP", "Line B", "3"};
+    ASSERT_TRUE(controller->Connect());
+    EXPECT_FALSE(Change(valid));
+    controller->Disconnect();
+    EXPECT_TRUE(AddressChangesBySender().isEmpty());
+
+    ControllerFaults silent;
+    silent.silent = true;
+    simulator.SetFaults(device, silent);
+    api->SetOperationTimeout(0.2);
+    EXPECT_FALSE(Change(valid));
+    EXPECT_GE(elapsedMs, 600);
+    EXPECT_LT(elapsedMs, 2000);
+    const QMap<QString, int> senders = AddressChangesBySender();
+    EXPECT_FALSE(senders.isEmpty());
+    for (auto it = senders.begin(); it != senders.end(); ++it)
+        EXPECT_EQ(it.value(), 3) << qPrintable(it.key());
+    EXPECT_EQ(simulator.Config(device).name, "Line 1");
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+// A search end to end: the simulator's controllers on the veth addresses of
+// the private namespace (and on further loopback addresses), serial ones on
+// pseudo-terminals linked into a folder of the test's own, and the API with
+// its worker thread.
+#include "WorkerCall.h"
+
+#include "controllers/ILuController.h"
+#include "simulator/CSimulator.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lucor::test {
+
+// Each status information as "name=value".
+inline std::vector<std::string> StatusInfos(ILuController* controller)
+{
+    std::vector<std::string> infos;
+    for (int i = 0; i < controller->GetStatusInfoCount(); ++i)
+        infos.push_back(controller->GetStatusInfoName(i) + "=" + controller->GetStatusInfoValue(i));
+    return infos;
+}
+
+inline std::vector<std::string> ConnectionParams(ILuController* controller)
+{
+    std::vector<std::string> params;
+    for (int i = 0; !controller->GetConnectionParam(i).empty(); ++i)
+        params.push_back(controller->GetConnectionParam(i));
+    return params;
+}
+
+class DiscoveryFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(ports.isValid());
+        // No search of a test may reach the machine's own serial ports.
+        qputenv("LUCOR_SERIAL_DIR", ports.path().toLocal8Bit());
+        simulator.SetSerialLinkDir(ports.path());
+        lucor_InitLucorAPI();
+        api = ApiObject();
+        ASSERT_NE(api, nullptr);
+    }
+
+    void TearDown() override
+    {
+        simulator.Stop();
+        lucor_ExitLucorAPI();
+        qunsetenv("LUCOR_SERIAL_DIR");
+    }
+
+    int AddNetwork(const sim::ControllerConfig& config)
+    {
+        const int index = simulator.AddNetworkController(config);
+        EXPECT_GE(index, 0) << qPrintable(simulator.LastError());
+        return index;
+    }
+
+    int AddSerial(const sim::ControllerConfig& config)
+    {
+        const int index = simulator.AddSerialController(config);
+        EXPECT_GE(index, 0) << qPrintable(simulator.LastError());
+        return index;
+    }
+
+    // Controller n of the simulator's defaults at another local address.
+    static sim::ControllerConfig NetworkAt(int n, const QString& address)
+    {
+        sim::ControllerConfig config = sim::DefaultNetworkConfig(n);
+        config.address = address;
+        return config;
+    }
+
+    void Start() { ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError()); }
+
+    bool Find(int connectionMask, const std::string& models)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const bool found = api->FindControllers(connectionMask, models);
+        elapsedMs = clock.elapsed();
+        return found;
+    }
+
+    std::vector<ILuController*> Listed() const { return api->GetAllControllers(); }
+
+    // The listed controller with this serial number, or null.
+    ILuController* BySerialNumber(const QString& serialNumber) const
+    {
+        for (ILuController* controller : api->GetAllControllers()) {
+            if (controller->GetSerialNumber() == serialNumber.toStdString())
+                return controller;
+        }
+        return nullptr;
+    }
+
+    // The datagrams that reached the controllers' port with this text.
+    int ReceivedDatagrams(const QByteArray& bytes) const
+    {
+        int count = 0;
+        for (const sim::ReceivedDatagram& datagram : simulator.ReceivedDatagrams())
+            count += datagram.bytes == bytes ? 1 : 0;
+        return count;
+    }
+
+    QTemporaryDir ports;
+    sim::CSimulator simulator;
+    CLucorAPI* api = nullptr;
+    qint64 elapsedMs = 0;
+};
+
+} // namespace lucor::test

@@ -1,0 +1,382 @@
+// The search end to end against the simulator: what the found controllers
+// carry, which answers list nothing, the fixed schedule, and a search while
+// controllers are connected.
+#include "CScriptedPort.h"
+#include "DiscoveryFixture.h"
+
+#include "controllers/CLuControllerNWLUxBase.h"
+#include "controllers/ILuPhysOutput.h"
+#include "controllers/ILuTiming.h"
+#include "model/IRangeValue.h"
+
+#include <QMap>
+
+#include <algorithm>
+#include <optional>
+
+using namespace lucor;
+using namespace lucor::sim;
+using namespace lucor::test;
+
+namespace {
+
+constexpr int kSerialAndNetwork = CONNECTION_SERIAL | CONNECTION_NETWORK;
+
+// What a found controller must carry.
+struct Expected
+{
+    std::string model;
+    int channels;
+    int supplies;
+    int inputs;
+    double continuousA;
+    double pulseA;
+    double minV;
+    double maxV;
+    std::string firmware;
+    std::string hardware;
+    bool triggerActive;
+    int connectionType;
+    std::vector<std::string> params;
+    std::string unique;
+    std::string name;
+    std::string group;
+    std::vector<std::string> status;
+};
+
+void ExpectCarries(ILuController* c, const Expected& e)
+{
+    ILuPhysOutput* out = c->GetPhysOutput();
+    EXPECT_EQ(c->GetControllerModel(), e.model);
+    EXPECT_EQ(out->GetCurrentOutputsCount(), e.channels);
+    EXPECT_EQ(out->GetVoltageOutputsCount(), e.supplies);
+    EXPECT_EQ(c->GetTiming()->GetTriggerInputCount(), e.inputs);
+    EXPECT_EQ(c->GetFirmwareVersion(), e.firmware);
+    EXPECT_EQ(c->GetHardwareVersion(), e.hardware);
+    EXPECT_EQ(c->GetTiming()->IsTriggerActiveAvailable(), e.triggerActive);
+    EXPECT_EQ(c->GetConnectionType(), e.connectionType);
+    EXPECT_EQ(ConnectionParams(c), e.params);
+    EXPECT_TRUE(c->IsConnectable());
+    EXPECT_EQ(c->GetUniqueAddress(), e.unique);
+    EXPECT_EQ(c->GetUserDefinedName(), e.name);
+    EXPECT_EQ(c->GetUserDefinedGroup(), e.group);
+    EXPECT_EQ(StatusInfos(c), e.status);
+    EXPECT_EQ(c->GetTransaction(), 0);
+    EXPECT_FALSE(c->IsConnected());
+    // Ranges as the limits give them, the values reset.
+    if (e.supplies > 0) {
+        EXPECT_DOUBLE_EQ(out->GetVoltageOutputParams(0)->GetMin(), e.minV);
+        EXPECT_DOUBLE_EQ(out->GetVoltageOutputParams(0)->GetMax(), e.maxV);
+        EXPECT_DOUBLE_EQ(out->GetVoltageOutputParams(0)->GetValue(), e.minV);
+    }
+    if (e.channels > 0) {
+        IRangeValue* current = out->GetCurrentOutputParams(0);
+        EXPECT_DOUBLE_EQ(current->GetMax(), e.pulseA);
+        EXPECT_DOUBLE_EQ(current->GetValue(), 0.0);
+        // The continuous limit shows where the check clamps a continuous mode.
+        c->SetRunningMode(RUNNING_MODE_CONTINUOUS);
+        current->SetValue(e.pulseA);
+        c->CheckParams();
+        EXPECT_DOUBLE_EQ(current->GetValue(), e.continuousA);
+        c->SetRunningMode(RUNNING_MODE_OFF);
+    }
+}
+
+class DiscoveryTest : public DiscoveryFixture
+{
+};
+
+} // namespace
+
+TEST_F(DiscoveryTest, ControllersOnBothNetworksAndASerialLineAreListedAsTheyReport)
+{
+    const int lineA = AddNetwork(DefaultNetworkConfig(0));
+    ControllerConfig b = DefaultNetworkConfig(1); // 10.231.1.2, the second interface
+    b.dhcp = true;
+    b.mask = "255.255.0.0";
+    b.name = "  Packing  ";
+    b.group = 0x1A;
+    b.currentOutputs = 2;
+    b.voltageOutputs = 2;
+    b.triggerInputs = 3;
+    b.maxContinuousCurrentMa = 3000;
+    b.maxPulseCurrentMa = 12500.5;
+    b.minOutputVoltage = 12;
+    b.maxOutputVoltage = 24;
+    b.firmwareVersion = "1.2.9";
+    b.hardwareVersion = "3.1";
+    b.idCheckMode = "";
+    const int lineB = AddNetwork(b);
+    // One device answering through two addresses.
+    AddNetwork(NetworkAt(2, "127.0.0.2"));
+    AddNetwork(NetworkAt(2, "127.0.0.3"));
+    const int bench = AddSerial(DefaultSerialConfig(0));
+
+    // Answers that must list nothing.
+    ControllerConfig otherModel = NetworkAt(4, "127.0.0.4");
+    otherModel.model = "VANT-NWLU2";
+    AddNetwork(otherModel);
+    ControllerConfig otherFamily = NetworkAt(5, "127.0.0.5");
+    otherFamily.family = "PWLUX";
+    AddNetwork(otherFamily);
+    ControllerConfig tooManyChannels = NetworkAt(6, "127.0.0.6");
+    tooManyChannels.faults.reportedCount = 65;
+    AddNetwork(tooManyChannels);
+    ControllerConfig silentSerial = DefaultSerialConfig(1);
+    silentSerial.faults.silent = true;
+    const int silent = AddSerial(silentSerial);
+    ControllerConfig negativeCounts = DefaultSerialConfig(2);
+    negativeCounts.faults.reportedCount = -1;
+    AddSerial(negativeCounts);
+    ControllerConfig otherVendor = DefaultSerialConfig(3);
+    otherVendor.vendor = "Acme";
+    AddSerial(otherVendor);
+    // Identified, but the identification never ends with "V!".
+    CScriptedPort unfinished(
+        ports.path(), "ttyACM0",
+        {"VV#Norvake#NWLUX#2.0#1.3", "VI#02A0B1C2FFFF#F#C0A8640A#FFFFFF00", "VT#VANT-NWLU4#4#1#4", "VG#01"});
+    ASSERT_TRUE(unfinished.IsValid());
+    Start();
+
+    ASSERT_TRUE(Find(kSerialAndNetwork, "*"));
+
+    // clang-format off
+    const QMap<int, Expected> expected{
+        {lineA, {"VANT-NWLU4", 4, 1, 4, 5.0, 20.0, 5.0, 48.0, "1.3", "2.0", true, CONNECTION_NETWORK,
+                 {"10.231.0.2", "255.255.255.0", "PERSISTENT"}, "02:A0:B1:C2:00:00", "Line 1", "1",
+                 {"ID Check Mode=Auto"}}},
+        {lineB, {"VANT-NWLU4", 2, 2, 3, 3.0, 12.5005, 12.0, 24.0, "1.2.9", "3.1", false, CONNECTION_NETWORK,
+                 {"10.231.1.2", "255.255.0.0", "DHCP"}, "02:A0:B1:C2:00:01", "Packing", "26",
+                 {}}},
+        {bench, {"VANT-NWLU4", 4, 1, 4, 5.0, 20.0, 5.0, 48.0, "1.3", "2.0", true, CONNECTION_SERIAL,
+                 {"COM33"}, "02:A0:B1:C2:10:00", "Bench 1", "1",
+                 {"IP Address=192.168.100.10", "IP Mask=255.255.255.0", "DHCP=No", "ID Check Mode=Auto"}}},
+    };
+    // clang-format on
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        SCOPED_TRACE(qPrintable(simulator.Config(it.key()).name));
+        ILuController* controller = BySerialNumber(simulator.Config(it.key()).mac);
+        ASSERT_NE(controller, nullptr);
+        ExpectCarries(controller, it.value());
+    }
+    ILuController* twice = BySerialNumber(DefaultNetworkConfig(2).mac);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_TRUE(twice->GetConnectionParam(0) == "127.0.0.2" || twice->GetConnectionParam(0) == "127.0.0.3");
+    EXPECT_EQ(Listed().size(), 4u);
+
+    // The serial exchanges as the wire carried them; the silent port was
+    // probed and never asked for more; the unfinished one was asked three times.
+    EXPECT_EQ(simulator.ReceivedLines(bench), QList<QByteArray>({"*\r", "RV\r", "-"}));
+    EXPECT_EQ(simulator.ReceivedLines(silent), QList<QByteArray>({"*\r", "*\r", "*\r", "*\r", "*\r"}));
+    EXPECT_EQ(unfinished.IdentificationRequests(), 3);
+    // The serial line was closed after its identification and can be opened.
+    ILuController* benchController = BySerialNumber(simulator.Config(bench).mac);
+    ASSERT_NE(benchController, nullptr);
+    EXPECT_TRUE(benchController->Connect());
+    EXPECT_TRUE(benchController->IsConnected());
+    benchController->Disconnect();
+}
+
+TEST_F(DiscoveryTest, FaultyDevicesNeitherHoldTheSearchNorLeaveControllersBehind)
+{
+    struct Case
+    {
+        const char* what;
+        ControllerKind kind;
+        std::function<void(ControllerFaults&)> fault;
+        std::optional<bool> listed; // none: either way, as long as nothing hangs
+    };
+    const std::vector<Case> cases = {
+        {"garbage and empty datagrams", ControllerKind::Network,
+         [](ControllerFaults& f) {
+             f.garbageLines = true;
+             f.emptyDatagrams = true;
+         },
+         true},
+        {"late answers", ControllerKind::Network, [](ControllerFaults& f) { f.replyDelayMs = 250; }, true},
+        {"lower-case MAC", ControllerKind::Network, [](ControllerFaults& f) { f.lowerCaseMac = true; }, true},
+        {"NUL bytes", ControllerKind::Network, [](ControllerFaults& f) { f.nulBytes = true; }, false},
+        {"short lines", ControllerKind::Network, [](ControllerFaults& f) { f.shortLines = true; }, false},
+        {"CR LF lines", ControllerKind::Network, [](ControllerFaults& f) { f.crlfLineEnds = true; }, std::nullopt},
+        {"serial garbage lines", ControllerKind::Serial, [](ControllerFaults& f) { f.garbageLines = true; }, true},
+        {"serial CR LF lines", ControllerKind::Serial, [](ControllerFaults& f) { f.crlfLineEnds = true; }, true},
+        {"serial late answers", ControllerKind::Serial, [](ControllerFaults& f) { f.replyDelayMs = 150; }, true},
+        {"serial NUL bytes", ControllerKind::Serial, [](ControllerFaults& f) { f.nulBytes = true; }, false},
+        {"serial overlong lines", ControllerKind::Serial, [](ControllerFaults& f) { f.overlongLineBytes = 1500; },
+         false},
+        {"serial silent after the probe", ControllerKind::Serial, [](ControllerFaults& f) { f.dropAfterLines = 2; },
+         false},
+        {"serial line flood", ControllerKind::Serial, [](ControllerFaults& f) { f.lineFlood = true; }, std::nullopt},
+    };
+    std::vector<int> indexes;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const bool network = cases[n].kind == ControllerKind::Network;
+        ControllerConfig config =
+            network ? NetworkAt(int(n), QString("127.0.0.%1").arg(n + 2)) : DefaultSerialConfig(int(n));
+        cases[n].fault(config.faults);
+        indexes.push_back(network ? AddNetwork(config) : AddSerial(config));
+    }
+    Start();
+
+    ASSERT_TRUE(Find(kSerialAndNetwork, "NWLUX"));
+    // Probing and three identification cycles, each port's closing exchange
+    // and the drain of a flooding port bound the schedule.
+    EXPECT_LT(elapsedMs, 15000);
+
+    size_t listed = 0;
+    for (size_t n = 0; n < cases.size(); ++n) {
+        QString mac = simulator.Config(indexes[n]).mac;
+        if (simulator.Config(indexes[n]).faults.lowerCaseMac)
+            mac = mac.toLower();
+        ILuController* controller = BySerialNumber(mac);
+        listed += controller ? 1 : 0;
+        if (cases[n].listed) {
+            EXPECT_EQ(controller != nullptr, *cases[n].listed) << cases[n].what;
+        }
+        if (controller) {
+            EXPECT_EQ(controller->GetUserDefinedName(), simulator.Config(indexes[n]).name.toStdString())
+                << cases[n].what;
+            EXPECT_EQ(controller->GetPhysOutput()->GetCurrentOutputsCount(), 4) << cases[n].what;
+        }
+    }
+    EXPECT_EQ(Listed().size(), listed);
+    ILuController* lowerCase = BySerialNumber(simulator.Config(indexes[2]).mac.toLower());
+    ASSERT_NE(lowerCase, nullptr);
+    EXPECT_EQ(lowerCase->GetUniqueAddress(), "02:A0:B1:C2:00:02");
+}
+
+TEST_F(DiscoveryTest, ANetworkSearchSendsThreeRequestsPerAddressAndLeavesSerialPortsAlone)
+{
+    ControllerConfig quiet = DefaultNetworkConfig(0);
+    quiet.faults.silent = true;
+    AddNetwork(quiet);
+    const int bench = AddSerial(DefaultSerialConfig(0));
+    Start();
+
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    EXPECT_GE(elapsedMs, 550);
+    EXPECT_LT(elapsedMs, 1500);
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(simulator.ReceivedLines(bench).isEmpty());
+
+    QMap<QString, int> perSender;
+    for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams()) {
+        EXPECT_EQ(datagram.bytes, "Norvake#D");
+        ++perSender[datagram.senderAddress + ":" + QString::number(datagram.senderPort)];
+    }
+    bool first = false;
+    bool second = false;
+    for (auto it = perSender.begin(); it != perSender.end(); ++it) {
+        EXPECT_EQ(it.value(), 3) << qPrintable(it.key());
+        first = first || it.key().startsWith("10.231.0.");
+        second = second || it.key().startsWith("10.231.1.");
+    }
+    EXPECT_TRUE(first && second) << "a request through each interface";
+}
+
+TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyProbeNothing)
+{
+    AddNetwork(DefaultNetworkConfig(0));
+    const int bench = AddSerial(DefaultSerialConfig(0));
+    Start();
+
+    for (const char* models : {"PWLUX", "nwlux", "LU1, LU6", ""}) {
+        ASSERT_TRUE(Find(kSerialAndNetwork, models)) << models;
+        EXPECT_LT(elapsedMs, 500) << models;
+        EXPECT_TRUE(Listed().empty()) << models;
+    }
+    EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
+    EXPECT_TRUE(simulator.ReceivedLines(bench).isEmpty());
+
+    // The ports opened for nothing were given back: a serial search finds the line.
+    ASSERT_TRUE(Find(CONNECTION_SERIAL, "LU1,\n NWLUX"));
+    ASSERT_EQ(Listed().size(), 1u);
+    EXPECT_EQ(Listed()[0]->GetConnectionParam(0), "COM33");
+    EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
+}
+
+// Connected controllers stay listed as they are: an idle one gets the probe
+// on its connection and keeps its working record, one with a transaction is
+// not touched, one that no longer answers is dropped but stays usable. The
+// others are found again as new objects.
+TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
+{
+    const int idle = AddNetwork(DefaultNetworkConfig(0));
+    const int busy = AddNetwork(DefaultNetworkConfig(1));
+    const int gone = AddNetwork(NetworkAt(2, "127.0.0.2"));
+    const int unconnected = AddNetwork(NetworkAt(3, "127.0.0.3"));
+    Start();
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    ASSERT_EQ(Listed().size(), 4u);
+    auto* idleController = dynamic_cast<CLuControllerNWLUxBase*>(BySerialNumber(simulator.Config(idle).mac));
+    ILuController* busyController = BySerialNumber(simulator.Config(busy).mac);
+    ILuController* goneController = BySerialNumber(simulator.Config(gone).mac);
+    ILuController* oldUnconnected = BySerialNumber(simulator.Config(unconnected).mac);
+    ASSERT_TRUE(idleController && busyController && goneController && oldUnconnected);
+    for (ILuController* controller : {static_cast<ILuController*>(idleController), busyController, goneController})
+        ASSERT_TRUE(controller->Connect());
+
+    // The idle controller: read once, then a value that only a status read
+    // brings into the working record.
+    ASSERT_TRUE(idleController->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(idleController->WaitForTransaction());
+    const int mode = idleController->GetRunningMode();
+    const double current = idleController->GetPhysOutput()->GetCurrentOutputParams(0)->GetValue();
+    const int lightheads = idleController->GetLightheadCount();
+    const int signatures = idleController->GetSignatureCount();
+    RunOnWorker(api, [&] { idleController->HandleReplyLine("TH#41.5\r", TRANSACTION_READ_STATUS); });
+    const DeviceRecord record = idleController->GetWorkRecord();
+    ASSERT_DOUBLE_EQ(record.temperature, 41.5);
+
+    ASSERT_TRUE(busyController->BeginTransaction(TRANSACTION_READ_STATUS));
+    ControllerFaults silent;
+    silent.silent = true;
+    simulator.SetFaults(gone, silent);
+    // The same device once more, reporting its MAC in lower case: as text
+    // it is not the listed controller's address.
+    ControllerConfig lowerCase = NetworkAt(0, "127.0.0.4");
+    lowerCase.faults.lowerCaseMac = true;
+    AddNetwork(lowerCase);
+    simulator.ClearReceived();
+
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+
+    const std::vector<ILuController*> listed = Listed();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0], idleController);
+    EXPECT_EQ(listed[1], busyController);
+    ILuController* newUnconnected = BySerialNumber(simulator.Config(unconnected).mac);
+    ASSERT_NE(newUnconnected, nullptr);
+    EXPECT_NE(newUnconnected, oldUnconnected);
+    EXPECT_NE(BySerialNumber(simulator.Config(idle).mac.toLower()), nullptr);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), goneController), 0);
+
+    // The idle one: probed on the wire, still connected, record intact.
+    EXPECT_EQ(simulator.ReceivedLines(idle), QList<QByteArray>({"+\r", "RA\r"}));
+    EXPECT_TRUE(idleController->IsConnected());
+    const DeviceRecord after = idleController->GetWorkRecord();
+    EXPECT_DOUBLE_EQ(after.temperature, record.temperature);
+    EXPECT_EQ(after.runningMode, record.runningMode);
+    ASSERT_EQ(after.currentEntries.size(), record.currentEntries.size());
+    EXPECT_DOUBLE_EQ(after.currentEntries[0].current, record.currentEntries[0].current);
+    EXPECT_EQ(after.lightheadImage.GetIdQ(), record.lightheadImage.GetIdQ());
+    EXPECT_EQ(after.lightheadImage.ArePagesFull(), record.lightheadImage.ArePagesFull());
+    // A later read that is not a read-all imports that record, not defaults.
+    ASSERT_TRUE(idleController->BeginTransaction(TRANSACTION_READ_PARAMS));
+    ASSERT_TRUE(idleController->WaitForTransaction());
+    EXPECT_EQ(idleController->GetRunningMode(), mode);
+    EXPECT_DOUBLE_EQ(idleController->GetPhysOutput()->GetCurrentOutputParams(0)->GetValue(), current);
+    EXPECT_EQ(idleController->GetLightheadCount(), lightheads);
+    EXPECT_EQ(idleController->GetSignatureCount(), signatures);
+
+    // The busy one: nothing sent by the search, its transaction still there.
+    EXPECT_FALSE(simulator.ReceivedLines(busy).contains("+\r"));
+    EXPECT_FALSE(simulator.ReceivedLines(busy).contains("RA\r"));
+    EXPECT_EQ(busyController->GetTransaction(), TRANSACTION_READ_STATUS);
+    EXPECT_TRUE(busyController->WaitForTransaction());
+
+    // The silent one: closed, out of the list, its handle still answers.
+    EXPECT_FALSE(goneController->IsConnected());
+    EXPECT_EQ(goneController->GetSerialNumber(), simulator.Config(gone).mac.toStdString());
+    EXPECT_EQ(oldUnconnected->GetUserDefinedName(), "Line 4");
+}
