@@ -61,9 +61,11 @@ public:
     // Bounds of one transaction step, so that a peer that never stops sending
     // cannot hold the worker: a step takes at most MAX_STEP_LINES lines, and
     // more than LINES_WITHOUT_TIME only while its budget lasts; what is left
-    // waits for the next step.
+    // waits for the next step. The whole reply of the largest device fits
+    // in LINES_WITHOUT_TIME, so a controller late in a timer pass, which
+    // finds the pass's budget used up, still takes it at once.
     static constexpr int MAX_STEP_LINES = 4096;
-    static constexpr int LINES_WITHOUT_TIME = 64;
+    static constexpr int LINES_WITHOUT_TIME = 1024;
     // A raw send keeps at most this much of its reply, or the caller's reply
     // buffer size when that is larger.
     static constexpr int RAW_REPLY_LIMIT = 64 * 1024;

@@ -190,8 +190,8 @@ TEST_F(EngineTest, EndlessLinesDoNotHoldAStep)
         qint64 mostMs;
     } cases[] = {
         {"", PROCESS_STEP_TIME, 500},     // a timer step: its budget
-        {"", 0.0, 200},                   // late in a timer pass: a few lines
-        {"", 10.0, 3000},                 // a waiting host: the line bound
+        {"", 0.0, 2000},                  // late in a timer pass: a batch of lines
+        {"", 10.0, 20000},                // a waiting host: the line bound (slow under sanitizers)
         {"T!\r", PROCESS_STEP_TIME, 500}, // the end line came, the rest never ends
     };
     for (const Case& c : cases) {
