@@ -30,6 +30,8 @@ public:
     bool StartTransaction(int type, const QElapsedTimer* clock, double budget) override;
     bool TransactionStep(const QElapsedTimer* clock, double budget) override;
     bool FinishTransaction(const QElapsedTimer* clock, double budget) override;
+    // Also forgets how far the reading had come.
+    void ResetTransaction() override;
     // Writes "XT#%u\r" and waits for nothing; true once written.
     bool SendTriggerCommand(int triggerIndex, const QElapsedTimer* clock, double budget) override;
 
@@ -56,6 +58,18 @@ public:
     const DeviceRecord& GetWorkRecord() const { return m_workRecord; }
     const DeviceRecord& GetExchangeRecord() const { return m_exchangeRecord; }
 
+    // Bounds of one transaction step, so that a peer that never stops sending
+    // cannot hold the worker: a step takes at most MAX_STEP_LINES lines, and
+    // more than LINES_WITHOUT_TIME only while its budget lasts; what is left
+    // waits for the next step. The whole reply of the largest device fits
+    // in LINES_WITHOUT_TIME, so a controller late in a timer pass, which
+    // finds the pass's budget used up, still takes it at once.
+    static constexpr int MAX_STEP_LINES = 4096;
+    static constexpr int LINES_WITHOUT_TIME = 1024;
+    // A raw send keeps at most this much of its reply, or the caller's reply
+    // buffer size when that is larger.
+    static constexpr int RAW_REPLY_LIMIT = 64 * 1024;
+
 protected:
     // Step 8 of an import: signature and lighthead objects.
     void ImportLighthead(const CEepromSignature& image);
@@ -63,6 +77,21 @@ protected:
 
     DeviceRecord m_workRecord;
     DeviceRecord m_exchangeRecord;
+
+private:
+    // The transaction engine's own steps.
+    bool OpeningHandshake(const QElapsedTimer* clock, double budget);
+    void CopyTriggerActiveToRecords();
+    bool ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts);
+    void TakeReplyLine(const QString& line);
+    bool RawSendStep(int attempts);
+    void WriteAll(const std::vector<QByteArray>& commands);
+
+    // The running read has seen its end line; kept across steps so that a
+    // step stopped by its bounds does not lose it.
+    bool m_endLineSeen = false;
+    // The running read-all has asked for the lighthead data once already.
+    bool m_lightheadRequested = false;
 };
 
 } // namespace lucor

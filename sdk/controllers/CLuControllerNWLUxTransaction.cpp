@@ -1,22 +1,217 @@
-// The transaction engine of the network model. Until it is written, the
-// model keeps the base bookkeeping: nothing is exchanged with the device.
+// The transaction engine of the network model: the opening exchange, the
+// steps that send a write and read the reply, and the hand-over of what was
+// read to the object model. Every exchange lies between "+\r" / "+" and
+// "-\r" / "-".
 #include "controllers/CLuControllerNWLUxBase.h"
+
+#include "api/CLucorAPI.h"
+#include "connections/IConnection.h"
+
+#include <algorithm>
 
 namespace lucor {
 
+namespace {
+
+constexpr double HANDSHAKE_ATTEMPT_TIME = 0.1;
+constexpr double LINE_POLL = 0.02;
+
+bool IsReadType(int type)
+{
+    return type == TRANSACTION_READ_ALL || type == TRANSACTION_READ_PARAMS || type == TRANSACTION_READ_STATUS ||
+           type == TRANSACTION_READ_LIGHTHEAD || type == TRANSACTION_READ_TRIGGER_ACTIVE;
+}
+
+// The types the engine exchanges with the device; any other (a combination
+// of bits, an unused bit) sends nothing and is finished at once.
+bool IsExchangedType(int type)
+{
+    return IsReadType(type) || type == TRANSACTION_WRITE_PARAMS || type == TRANSACTION_RAW_SEND ||
+           type == TRANSACTION_WRITE_TRIGGER_ACTIVE;
+}
+
+// Handshake attempts of 0.1 s that the remaining time allows.
+int Attempts(const QElapsedTimer* clock, double budget)
+{
+    return static_cast<int>(CLucorAPI::RemainingTime(clock, budget) / HANDSHAKE_ATTEMPT_TIME);
+}
+
+bool CloseExchange(IConnection* connection, int attempts)
+{
+    if (!CLucorAPI::SendAndWait(attempts, HANDSHAKE_ATTEMPT_TIME, connection, CLOSE_COMMAND, CLOSE_REPLY))
+        return false;
+    connection->ReadAll();
+    return true;
+}
+
+} // namespace
+
 bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clock, double budget)
 {
-    return CLuControllerBase::StartTransaction(type, clock, budget);
+    CLuControllerBase::StartTransaction(type, clock, budget);
+    m_endLineSeen = false;
+    m_lightheadRequested = false;
+    if (!IsExchangedType(type))
+        return true;
+    if (!OpeningHandshake(clock, budget))
+        return false;
+
+    switch (type) {
+    case TRANSACTION_WRITE_PARAMS:
+        CheckParams();
+        ExportParams(m_exchangeRecord);
+        m_workRecord = m_exchangeRecord;
+        break;
+    case TRANSACTION_RAW_SEND:
+        m_rawSendData = RawSendBytes();
+        m_rawEndMarker = RawEndMarkerBytes();
+        m_rawReply.clear();
+        break;
+    case TRANSACTION_WRITE_TRIGGER_ACTIVE:
+        CheckParams();
+        CopyTriggerActiveToRecords();
+        break;
+    default:
+        break;
+    }
+    // The handshake's answer was only peeked at.
+    m_connection->ReadAll();
+    if (IsReadType(type)) {
+        if (type == TRANSACTION_READ_ALL)
+            ClearDeviceRecord(m_workRecord);
+        m_connection->Write(ReadCommand(type));
+    }
+    return true;
+}
+
+bool CLuControllerNWLUxBase::OpeningHandshake(const QElapsedTimer* clock, double budget)
+{
+    return m_connection && CLucorAPI::SendAndWait(Attempts(clock, budget), HANDSHAKE_ATTEMPT_TIME, m_connection.get(),
+                                                  OPEN_COMMAND, OPEN_REPLY);
+}
+
+void CLuControllerNWLUxBase::CopyTriggerActiveToRecords()
+{
+    for (size_t i = 0; i < m_triggerInputs.size(); ++i) {
+        const int active = m_triggerInputs[i].active == 1 ? 1 : 0;
+        if (i < m_workRecord.triggerEntries.size())
+            m_workRecord.triggerEntries[i].active = active;
+        if (i < m_exchangeRecord.triggerEntries.size())
+            m_exchangeRecord.triggerEntries[i].active = active;
+    }
 }
 
 bool CLuControllerNWLUxBase::TransactionStep(const QElapsedTimer* clock, double budget)
 {
-    return CLuControllerBase::TransactionStep(clock, budget);
+    CLuControllerBase::TransactionStep(clock, budget);
+    if (!m_connection || !IsExchangedType(m_transaction))
+        return true;
+    const int attempts = Attempts(clock, budget);
+    const bool firstStep = m_stepCount == 1;
+
+    switch (m_transaction) {
+    case TRANSACTION_WRITE_PARAMS:
+        if (firstStep) {
+            WriteAll(WriteParamsCommands());
+            return false;
+        }
+        break;
+    case TRANSACTION_WRITE_TRIGGER_ACTIVE:
+        if (firstStep) {
+            WriteAll(WriteTriggerActiveCommands());
+            return false;
+        }
+        break;
+    case TRANSACTION_RAW_SEND:
+        if (firstStep) {
+            m_connection->Write(m_rawSendData);
+            return false;
+        }
+        return RawSendStep(attempts);
+    default:
+        break;
+    }
+    return ReadReplyLines(clock, budget, attempts);
+}
+
+void CLuControllerNWLUxBase::WriteAll(const std::vector<QByteArray>& commands)
+{
+    for (const QByteArray& command : commands)
+        m_connection->Write(command);
+}
+
+// Takes the pending lines, and once the end line has come and nothing is
+// left, closes the exchange (its answer is not required).
+bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts)
+{
+    QString line;
+    for (int taken = 0;;) {
+        if (taken >= MAX_STEP_LINES || (taken >= LINES_WITHOUT_TIME && CLucorAPI::RemainingTime(clock, budget) <= 0.0))
+            return false;
+        if (CLucorAPI::ReadUntil(m_connection.get(), line, LINE_TERMINATOR)) {
+            ++taken;
+            TakeReplyLine(line);
+            continue;
+        }
+        if (m_endLineSeen) {
+            CloseExchange(m_connection.get(), attempts);
+            return true;
+        }
+        if (CLucorAPI::RemainingTime(clock, budget) <= 0.0)
+            return false;
+        CLucorAPI::Sleep(LINE_POLL);
+    }
+}
+
+void CLuControllerNWLUxBase::TakeReplyLine(const QString& line)
+{
+    const ReplyLine reply = HandleReplyLine(line, m_transaction);
+    if (reply.kind != ReplyLine::END_LINE)
+        return;
+    // A read-all that finds a lighthead it does not hold reads its pages
+    // first; once per read, so that a device repeating "A!" cannot keep the
+    // read going.
+    if (reply.section == 'A' && !m_lightheadRequested && IsNewLightheadInRecord()) {
+        m_lightheadRequested = true;
+        m_connection->Write(READ_LIGHTHEAD_COMMAND);
+        return;
+    }
+    m_endLineSeen = true;
+}
+
+// One pass: take what has arrived; once the end marker is in the reply, the
+// exchange must be closed with "-" before it counts as finished.
+bool CLuControllerNWLUxBase::RawSendStep(int attempts)
+{
+    if (m_connection->BytesAvailable() == 0)
+        m_connection->WaitForReadyRead(0.0);
+    if (m_connection->BytesAvailable() > 0) {
+        const QByteArray bytes = m_connection->ReadAll();
+        const int room = std::max(RAW_REPLY_LIMIT, m_rawSendBuffers.replySize) - m_rawReply.size();
+        if (room > 0)
+            m_rawReply += bytes.left(room);
+    }
+    if (!m_rawEndMarker.isEmpty() && !m_rawReply.contains(m_rawEndMarker))
+        return false;
+    return CloseExchange(m_connection.get(), attempts);
 }
 
 bool CLuControllerNWLUxBase::FinishTransaction(const QElapsedTimer* clock, double budget)
 {
+    if (IsReadType(m_transaction)) {
+        m_exchangeRecord = m_workRecord;
+        ImportParams(m_exchangeRecord);
+    } else if (m_transaction == TRANSACTION_RAW_SEND) {
+        CopyToRawReplyBuffer(m_rawReply);
+    }
     return CLuControllerBase::FinishTransaction(clock, budget);
+}
+
+void CLuControllerNWLUxBase::ResetTransaction()
+{
+    CLuControllerBase::ResetTransaction();
+    m_endLineSeen = false;
+    m_lightheadRequested = false;
 }
 
 } // namespace lucor

@@ -1,0 +1,119 @@
+// Misbehaving devices: whatever a simulated controller's fault switch makes
+// it send, the worker's timer passes and blocking calls stay short, a read
+// ends within the operation time-out, and once the device behaves again the
+// controller reads as before. Runs inside the private network namespace.
+#include "SimulatedController.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+
+using namespace lucor;
+using namespace lucor::sim;
+using namespace lucor::test;
+
+namespace {
+
+struct FaultCase
+{
+    const char* name;
+    std::function<void(ControllerFaults&)> set;
+    // The read-all still succeeds, with the right values; otherwise its
+    // outcome is the device's affair.
+    bool readsAll;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+constexpr double kTimeout = 1.0;
+// A blocking call waits for at most one timer pass and its own work.
+constexpr qint64 kResponsiveMs = 500;
+
+class FaultSwitchTest : public SimulatedControllerTest, public ::testing::WithParamInterface<FaultCase>
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedControllerTest::SetUp();
+        ASSERT_EQ(simulator.AddNetworkController(DefaultNetworkConfig(0)), 0) << qPrintable(simulator.LastError());
+        ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
+        controller = AddController(0);
+    }
+
+    // How long an IsConnected takes while the worker's timer runs.
+    qint64 IsConnectedMs()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        controller->IsConnected();
+        return clock.elapsed();
+    }
+
+    CLuControllerNWLUX* controller = nullptr;
+};
+
+TEST_P(FaultSwitchTest, NeitherHoldsTheWorkerNorSpoilsTheController)
+{
+    ControllerFaults faults;
+    GetParam().set(faults);
+    simulator.SetFaults(0, faults);
+    api->SetOperationTimeout(kTimeout);
+    ASSERT_TRUE(controller->Connect());
+
+    QElapsedTimer clock;
+    clock.start();
+    if (controller->BeginTransaction(TRANSACTION_READ_ALL)) {
+        // The timer steps the read for a while.
+        for (int i = 0; i < 3; ++i) {
+            QThread::msleep(100);
+            EXPECT_LT(IsConnectedMs(), kResponsiveMs);
+        }
+        const bool read = controller->WaitForTransaction();
+        if (GetParam().readsAll) {
+            EXPECT_TRUE(read);
+            EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+            EXPECT_EQ(controller->GetTriggerIndex(3), 3);
+            EXPECT_EQ(controller->GetLightheadCount(), 1);
+        }
+    } else {
+        EXPECT_FALSE(GetParam().readsAll);
+    }
+    EXPECT_LT(clock.elapsed(), 3000 * kTimeout);
+    EXPECT_EQ(controller->GetTransaction(), 0);
+    EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
+    EXPECT_LT(IsConnectedMs(), kResponsiveMs);
+
+    // A fresh connection to the device, now well again.
+    simulator.SetFaults(0, ControllerFaults());
+    controller->Disconnect();
+    api->SetOperationTimeout(10.0);
+    ASSERT_TRUE(controller->Connect());
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(controller->WaitForTransaction());
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+    EXPECT_EQ(controller->GetTriggerIndex(3), 3);
+    EXPECT_EQ(controller->GetLightheadCount(), 1);
+}
+
+const FaultCase kFaultCases[] = {
+    {"Silent", [](ControllerFaults& f) { f.silent = true; }, false},
+    {"NoHandshakeAnswer", [](ControllerFaults& f) { f.noHandshakeAnswer = true; }, false},
+    {"LateAnswers", [](ControllerFaults& f) { f.replyDelayMs = 100; }, true},
+    {"DropsTheConnectionMidRead", [](ControllerFaults& f) { f.dropAfterLines = 3; }, false},
+    {"ShortLines", [](ControllerFaults& f) { f.shortLines = true; }, false},
+    {"GarbageLines", [](ControllerFaults& f) { f.garbageLines = true; }, true},
+    {"NulBytes", [](ControllerFaults& f) { f.nulBytes = true; }, false},
+    {"OverlongLine", [](ControllerFaults& f) { f.overlongLineBytes = 600; }, false},
+    {"OverlongLineHidesTheHandshake", [](ControllerFaults& f) { f.overlongLineBytes = 3000; }, false},
+    {"EndlessLineFlood", [](ControllerFaults& f) { f.lineFlood = true; }, false},
+    {"CrLfLineEnds", [](ControllerFaults& f) { f.crlfLineEnds = true; }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultSwitchTest, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+} // namespace
