@@ -425,6 +425,14 @@ static void DriveNetwork(lucor_ILuController* c, const Args* args)
     if (Transact(c, LUCOR_TRANSACTION_READ_STATUS))
         CHECK(lucor_ILuTiming_GetTriggerEventCount(lucor_ILuController_GetTiming(c), 0) == 1);
 
+    /* No time at all: only IsConnected still acts; Disconnect leaves it open. */
+    lucor_ILucorAPI* api = lucor_GetLucorAPI();
+    lucor_ILucorAPI_SetOperationTimeout(api, -1.0);
+    CHECK(!lucor_ILuController_BeginTransaction(c, LUCOR_TRANSACTION_READ_STATUS));
+    lucor_ILuController_Disconnect(c);
+    CHECK(lucor_ILuController_IsConnected(c));
+    lucor_ILucorAPI_SetOperationTimeout(api, 0.0);
+
     lucor_ILuController_Disconnect(c);
     CHECK(!lucor_ILuController_IsConnected(c));
 }
