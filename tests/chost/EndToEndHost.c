@@ -347,10 +347,11 @@ static void CheckParamFiles(lucor_ILuController* c, const char* path)
     CHECK(lucor_ILuController_LoadParamsFromFile(c, path));
     CheckChangedValues(c);
     CHECK(!lucor_ILuController_LoadParamsFromFile(c, "/nonexistent/folder/none.lucor_par"));
+    /* It identifies its lighthead itself: no file is even opened. */
     CHECK(!lucor_ILuController_LoadLightheadDefFromFile(c, path));
 }
 
-/* The events of one controller in order: what arrived, as the callback saw it. */
+/* Every log event of both drives, in order, as the callback saw it. */
 static void CheckEvents(lucor_ILucorAPI* api, lucor_ILuController* network, lucor_ILuController* serial, time_t started)
 {
     static const struct
