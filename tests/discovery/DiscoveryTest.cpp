@@ -316,15 +316,26 @@ TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
     for (ILuController* controller : {static_cast<ILuController*>(idleController), busyController, goneController})
         ASSERT_TRUE(controller->Connect());
 
-    // The idle controller: read once, then a value that only a status read
-    // brings into the working record.
+    // The idle controller: read once, then a status read brings a
+    // temperature that from then on only its working record holds (the
+    // device goes back to its own, which the probe's read-all reply carries).
     ASSERT_TRUE(idleController->BeginTransaction(TRANSACTION_READ_ALL));
     ASSERT_TRUE(idleController->WaitForTransaction());
     const int mode = idleController->GetRunningMode();
     const double current = idleController->GetPhysOutput()->GetCurrentOutputParams(0)->GetValue();
     const int lightheads = idleController->GetLightheadCount();
     const int signatures = idleController->GetSignatureCount();
-    RunOnWorker(api, [&] { idleController->HandleReplyLine("TH#41.5\r", TRANSACTION_READ_STATUS); });
+    ASSERT_EQ(lightheads, 1);
+    ControllerState device = simulator.State(idle);
+    const double deviceTemperature = device.temperature;
+    device.temperature = 41.5;
+    simulator.SetState(idle, device);
+    ASSERT_TRUE(idleController->BeginTransaction(TRANSACTION_READ_STATUS));
+    ASSERT_TRUE(idleController->WaitForTransaction());
+    ASSERT_DOUBLE_EQ(idleController->GetTemperature(), 41.5);
+    ASSERT_NE(deviceTemperature, 41.5);
+    device.temperature = deviceTemperature;
+    simulator.SetState(idle, device);
     const DeviceRecord record = idleController->GetWorkRecord();
     ASSERT_DOUBLE_EQ(record.temperature, 41.5);
 
@@ -368,6 +379,7 @@ TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
     EXPECT_DOUBLE_EQ(idleController->GetPhysOutput()->GetCurrentOutputParams(0)->GetValue(), current);
     EXPECT_EQ(idleController->GetLightheadCount(), lightheads);
     EXPECT_EQ(idleController->GetSignatureCount(), signatures);
+    EXPECT_DOUBLE_EQ(idleController->GetTemperature(), 41.5) << "the status the working record kept";
 
     // The busy one: nothing sent by the search, its transaction still there.
     EXPECT_FALSE(simulator.ReceivedLines(busy).contains("+\r"));

@@ -7,28 +7,34 @@
  *   NULL before the first and after the second. Exit ends every handle.
  *
  * THREADS
- *   The library owns one worker thread that does all serial and TCP I/O,
- *   runs the 50 ms transaction timer and calls the callback. Functions
- *   marked BLOCKING hand their work to the worker and wait for it (one
- *   blocking call at a time, across all threads); they return true only
- *   when the worker reports success, false on failure or time-out. Every
- *   other function runs directly on the calling thread without a lock:
- *   make those calls from one thread, between blocking calls, and not
- *   while a transaction runs (IsTransactionDone and GetTransaction may be
- *   polled).
+ *   The library owns one worker thread that does all device I/O but the
+ *   group broadcast's, runs the 50 ms transaction timer and calls the
+ *   callback. Functions marked BLOCKING hand their work to the worker and
+ *   wait for it (one blocking call at a time, across all threads); they
+ *   return true only when the worker reports success, false on failure or
+ *   time-out. Every other function runs directly on the calling thread
+ *   without a lock: make those calls between blocking calls and not while
+ *   a transaction runs (IsTransactionDone and GetTransaction may be
+ *   polled); threads calling at once may only read (getters).
  *
  * TIME-OUT
- *   Blocking calls get the operation time-out (default 10 s; 0 selects
- *   3 s; a negative value makes them fail at once). A search runs its own
- *   fixed schedule of a few seconds once begun.
+ *   Each blocking call gets the operation time-out, counted from its turn
+ *   (default 10 s; 0 selects 3 s). With a negative one, IsConnected and
+ *   AbortTransaction still act; every other blocking call fails at once
+ *   (Disconnect leaves the connection open). A search runs its own fixed
+ *   schedule of a few seconds once begun.
  *
  * HANDLES
  *   Opaque; the library owns every object and no function frees one. No
  *   function checks a handle or pointer for NULL.
  *   - controller, timing and physical-output handles, and the range values
- *     of trigger inputs and outputs: valid until lucor_ExitLucorAPI. A
- *     search may drop a controller from the list: take the list afresh
- *     after each search.
+ *     of trigger inputs and outputs: valid until lucor_ExitLucorAPI, also
+ *     after a search has dropped the controller from the list. A search
+ *     first drops every listed controller that is not connected (an
+ *     answering device is listed again as a new object) and every connected
+ *     one that does not answer a short probe (it is disconnected); connected
+ *     ones keep their values, and one with a running transaction is not
+ *     touched. Take the list afresh after each search.
  *   - lighthead, circuit and signature handles, and circuit ranges: valid
  *     until the controller's next finished read transaction or definition
  *     file load, which may rebuild or delete them. Take them afresh.
@@ -135,9 +141,9 @@ typedef struct EventMessageData {
  * The host's callback: called on the library's worker thread, one event at
  * a time; the library raises only LUCOR_EVENT_LOG_MESSAGE (connects and
  * disconnects are log messages). The record and its texts are valid only
- * during the call. It must return without calling a BLOCKING function
- * (such a call returns false at once from here); direct calls are allowed
- * but see THREADS.
+ * during the call. It must return without calling a BLOCKING function or
+ * the callback registration (from here they do nothing and return false);
+ * direct calls are allowed but see THREADS.
  */
 typedef void(LUCOR_CALL* EventCallback)(lucor_ILucorAPI* api, lucor_ILuController* controller, int event,
                                          const EventMessageData* record);
@@ -159,14 +165,20 @@ LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_GetAPIVersion(lucor_ILucorAP
 LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_SetOperationTimeout(lucor_ILucorAPI* api, double seconds);
 LUCOR_EXPORT double LUCOR_CALL lucor_ILucorAPI_GetOperationTimeout(lucor_ILucorAPI* api);
 
-/* Blocking. connectionType: bit 0 serial, bits 2..4 network. Returns true
- * once the search ran, whether or not anything was found. */
+/* BLOCKING. connectionType: bit 0 serial ports, bits 2..4 every local IPv4
+ * network (broadcast). controllerModels: comma-separated, blanks ignored,
+ * "*" for all; only "NWLUX" (case matters) searches anything. Returns true
+ * once the search ran, whether or not anything was found; the found
+ * controllers are appended to the list (see HANDLES for the listed ones). */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_FindControllers(lucor_ILucorAPI* api, int connectionType,
                                                              const char* controllerModels);
 /* Always NULL. */
 LUCOR_EXPORT lucor_ILuController* LUCOR_CALL lucor_ILucorAPI_CreateDummyController(lucor_ILucorAPI* api,
                                                                                    const char* a, const char* b);
-/* Arrays: *list and *count written; NULL and 0 when empty. */
+/* Arrays: *list and *count written; NULL and 0 when empty. GetControllers
+ * selects those whose connection type has a bit of connectionType and,
+ * unless firstParam is "", whose first connection parameter equals it.
+ * GetControllerByUnique: by unique address; NULL when none. */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_GetAllControllers(lucor_ILucorAPI* api, lucor_ILuController*** list,
                                                                unsigned* count);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_GetControllers(lucor_ILucorAPI* api, int connectionType,
@@ -180,8 +192,8 @@ LUCOR_EXPORT lucor_ILuController* LUCOR_CALL lucor_ILucorAPI_GetControllerByUniq
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_RegisterCallback(lucor_ILucorAPI* api, EventCallback function);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_UnregisterCallback(lucor_ILucorAPI* api, EventCallback function);
 
-/* Address texts: "a.b.c.d" with a the most significant byte; MAC as
- * "XX:XX:XX:XX:XX:XX" from the low 48 bits. */
+/* Address texts: "a.b.c.d" with a the most significant byte (0 for a text
+ * without four numbers); MAC as "XX:XX:XX:XX:XX:XX" from the low 48 bits. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_IPAddressToString(lucor_ILucorAPI* api, unsigned address);
 LUCOR_EXPORT unsigned LUCOR_CALL lucor_ILucorAPI_StringToIPAddress(lucor_ILucorAPI* api, const char* text);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_MACAddressToString(lucor_ILucorAPI* api, uint64_t value);
@@ -199,18 +211,25 @@ LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_LimitRange(lucor_IRangeValue* r
  * when a read transaction finishes. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsDummy(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnectable(lucor_ILuController* c);
-/* BLOCKING. Opens the connection (TCP 30313 or the serial line); reported
- * as a log message "Connected to device." / "Could not connect to device.". */
+/* BLOCKING. Opens the connection (TCP 30313 or the serial line); false at
+ * once when not connectable. Reported as a log message "Connected to
+ * device." / "Could not connect to device." that may arrive after the call
+ * returned. Connect and Disconnect forget a running transaction. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_Connect(lucor_ILuController* c);
-/* BLOCKING. Closes the connection; reported as "Disconnected from device.". */
+/* BLOCKING. Closes the connection; reported as "Disconnected from device."
+ * (may arrive after the call returned). */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_Disconnect(lucor_ILuController* c);
 /* BLOCKING. Whether the connection is open now. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnected(lucor_ILuController* c);
 /* LUCOR_CONNECTION_SERIAL or _NETWORK. Parameters: serial [port name];
- * network [IP address, network mask, "DHCP" or "PERSISTENT"]; "" out of range. */
+ * network [IP address, network mask, "DHCP" or "PERSISTENT"]; "" out of
+ * range. Port names COM1-32, COM33-64, COM65-96 are /dev/ttyS0-31,
+ * ttyUSB0-31, ttyACM0-31 (the folder LUCOR_SERIAL_DIR instead of /dev when
+ * set). */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetConnectionType(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetConnectionParam(lucor_ILuController* c, int index);
-/* The MAC address text of a network controller. */
+/* The MAC address text ("02:A0:B1:C2:00:00"), serial controllers too; the
+ * serial number is its 12 digits as the device reports them. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetUniqueAddress(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetControllerModel(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetControllerVendor(lucor_ILuController* c);
@@ -254,10 +273,14 @@ LUCOR_EXPORT lucor_ILuLighthead* LUCOR_CALL lucor_ILuController_GetLighthead(luc
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController* c);
 
 /* Transactions: one at a time per controller. Begin (BLOCKING) starts it;
- * the worker advances it every 50 ms; poll IsTransactionDone, then finish
- * with WaitForTransaction (BLOCKING; applies what was read to the held
- * values), or cancel with AbortTransaction (BLOCKING; nothing is sent to
- * the device). A write (16) sends every held parameter after clamping. */
+ * false when not connected, one runs already, or no bit of the type is
+ * available. The worker advances it every 50 ms; poll IsTransactionDone,
+ * then finish with WaitForTransaction (BLOCKING; drives it to its end
+ * itself if need be and applies what was read to the held values; false
+ * when it failed or ran out of time), or cancel with AbortTransaction
+ * (BLOCKING). Either way the transaction is then forgotten; the device is
+ * never told. A write (16) clamps the held parameters (CheckParams) and
+ * sends them all; read back afterwards. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetAvailableTransactionTypes(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_BeginTransaction(lucor_ILuController* c, int type);
 /* The running transaction's type, 0 when none. */
@@ -269,26 +292,32 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_AbortTransaction(lucor_ILuContr
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SaveParamsToFile(lucor_ILuController* c, const char* fileName);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_LoadParamsFromFile(lucor_ILuController* c, const char* fileName);
 /* BLOCKING. Fires trigger input triggerIndex once; refused while a
- * transaction runs; true once sent. */
+ * transaction runs or when not connected; true once sent. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SendSoftwareTrigger(lucor_ILuController* c, int triggerIndex);
 /* Relative path of the controller's description page, e.g. "vantrel/VANT-NWLU4.htm". */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetDescriptionFileName(lucor_ILuController* c);
 /* Buffers of the next raw-send transaction (32): the bytes to send, the
- * reply buffer (filled up to its size, not NUL-terminated) and the end
- * marker that ends the reply. They must stay valid until that transaction
- * has finished; any finished or aborted transaction forgets them. */
+ * reply buffer (filled by WaitForTransaction with the reply's first bytes,
+ * up to its size; no count, no NUL) and the end marker that ends the
+ * reply. They must stay valid until that transaction has finished; any
+ * finished or aborted transaction forgets them. */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_SetBuffersForRawSend(lucor_ILuController* c, const char* command,
                                                                       int commandSize, char* replyBuffer,
                                                                       int replyBufferSize, const char* endMarker,
                                                                       int endMarkerSize);
-/* BLOCKING. Network address change: values = [IP address, network mask,
- * "DHCP" or "PERSISTENT", user-defined name, group]; *count values are
- * read. Refused while connected. */
+/* BLOCKING. Network address change, broadcast to every local network and
+ * addressed by serial number: values = [IP address, network mask, "DHCP"
+ * or "PERSISTENT", user-defined name, optional decimal group]; *count
+ * values are read. False, nothing sent, while connected, with fewer than 4
+ * values, addresses that are not dotted IPv4 or a name with '#', CR or LF.
+ * An answered change holds the call 10 s more; the listed values change at
+ * the next search. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_ChangeConnectionParams(lucor_ILuController* c,
                                                                         const char** values, unsigned* count);
 
 /* ---- ILuTiming: trigger inputs ----
- * Edge 0 none, 1 positive, 2 negative (an edge of 0 cannot be changed).
+ * Edge 0 none, 1 positive, 2 negative; SetTriggerEdge ignores 0 and does
+ * nothing while the edge is 0.
  * Mode 1 enabled, 0 disabled. Times are range values in seconds. Out of
  * range: 0, or NULL for a range. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerEdge(lucor_ILuTiming* t);
@@ -382,7 +411,9 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuSignature_ArePagesFull(lucor_ILuSignature*
 /*
  * Group broadcast (C++ only): the containers belong to the library's own
  * runtime, so only a host built with the same toolchain may call it. Runs
- * on the calling thread for exactly the operation time-out.
+ * on the calling thread for exactly the operation time-out, holding off
+ * every blocking call meanwhile; false when the list is refused or nothing
+ * could be sent.
  */
 extern "C" LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_GroupBroadcast(
     lucor_ILucorAPI* api, const std::vector<std::pair<std::string, std::string>>* params,
