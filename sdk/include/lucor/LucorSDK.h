@@ -59,20 +59,11 @@
 #include <stdbool.h>
 #endif
 
-/* Calling convention of every export and of the callback. */
-#if defined(_WIN32) && !defined(_WIN64)
-#define LUCOR_CALL __stdcall
-#else
+/* Calling convention of every export and of the callback: the platform's
+ * default C convention. */
 #define LUCOR_CALL
-#endif
 
-#if defined(_WIN32) && defined(LUCOR_BUILDING_SDK)
-#define LUCOR_EXPORT __declspec(dllexport)
-#elif defined(_WIN32)
-#define LUCOR_EXPORT __declspec(dllimport)
-#else
 #define LUCOR_EXPORT __attribute__((visibility("default")))
-#endif
 
 #ifdef __cplusplus
 extern "C" {
