@@ -1,0 +1,103 @@
+// The status, description and lighthead pages of a simulated controller
+// read through the real library, with the pages the program ships.
+#include "SimulatedWindow.h"
+
+#include "model/CDIDLightheadFormat.h"
+#include "model/CEepromSignature.h"
+
+#include <QDir>
+
+namespace lucor::test {
+namespace {
+
+QString Cell(const QTableWidget* table, int row, int column)
+{
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+QString ShippedPage(const QString& relativePath)
+{
+    return QDir(BuiltProgramFolder()).absoluteFilePath(QStringLiteral("defs/") + relativePath);
+}
+
+using SimulatedPages = SimulatedWindowTest;
+
+TEST_F(SimulatedPages, ReadAllShowsTheStatusTheControllerPageAndTheDetectedLighthead)
+{
+    sim::ControllerConfig config = sim::DefaultNetworkConfig(0);
+    config.analogId = 17;
+    const int device = AddNetwork(config);
+    sim::ControllerState state = simulator.State(device);
+    state.temperature = 36.6;
+    state.faultCode = 5;
+    state.inputVoltage = 24.04;
+    state.maxInputPower = 150;
+    simulator.SetState(device, state);
+    StartSimulator();
+    Search(true, false);
+    ASSERT_TRUE(SelectNamed("Line 1"));
+    ASSERT_TRUE(ConnectSelected());
+    CLucorClient& w = *window;
+
+    EXPECT_EQ(w.m_typeLabel->text(), "VANT-NWLU4");
+    EXPECT_EQ(w.m_userNameLabel->text(), "Line 1");
+    EXPECT_EQ(w.m_uniqueLabel->text(), "02:A0:B1:C2:00:00");
+    EXPECT_EQ(w.m_fwVersionLabel->text(), config.firmwareVersion);
+    EXPECT_EQ(w.m_temperatureLabel->text(), "37");
+    EXPECT_EQ(w.m_faultCodeLabel->text(), "5");
+    EXPECT_EQ(w.m_inputVoltageLabel->text(), "24.0");
+    EXPECT_EQ(w.m_maxInputPowerLabel->text(), "150.0");
+    const QTableWidget* table = w.m_statusTable;
+    // The maker's name, the device's MAC as serial number, and the status
+    // values the identification and the read gave.
+    const QStringList expected[] = {{"Controller Vendor", "Vantrel"},
+                                    {"Serial Number", config.mac},
+                                    {"Hardware Version", config.hardwareVersion},
+                                    {"ID Check Mode", config.idCheckMode},
+                                    {"Analog ID", "17"}};
+    ASSERT_EQ(table->rowCount(), 5);
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(QStringList({Cell(table, row, 0), Cell(table, row, 1)}), expected[row]) << row;
+
+    // The page the library names for its model, as the program ships it.
+    const QString controllerPage =
+        ShippedPage("controllers/" + QString::fromStdString(Selected().GetDescriptionFileName()));
+    ASSERT_EQ(controllerPage, ShippedPage("controllers/vantrel/VANT-NWLU4.htm"));
+    EXPECT_EQ(w.m_descLink->text(), "file://" + controllerPage);
+    EXPECT_EQ(w.m_descBrowser->source(), QUrl::fromLocalFile(controllerPage));
+    EXPECT_TRUE(w.m_descBrowser->toPlainText().contains("network strobe controller"));
+
+    // The lighthead the controller identified itself, as its EEPROM says.
+    CEepromSignature signature;
+    signature.SetId(config.lighthead.id);
+    for (int i = 0; i < config.lighthead.pages.size(); ++i)
+        signature.SetPage(i, config.lighthead.pages[i]);
+    CDIDLightheadFormat format;
+    ASSERT_TRUE(format.ReadFromSignature(signature));
+    ASSERT_EQ(format.vendor, "Norvake");
+    ASSERT_EQ(format.model, "RL-630-4");
+    EXPECT_EQ(w.m_lightIdLabel->text(), "RL-630-4");
+    EXPECT_EQ(w.m_lightVendorLabel->text(), "Norvake");
+    EXPECT_EQ(w.m_lightModelLabel->text(), "RL-630-4");
+    EXPECT_EQ(w.m_lightSerialLabel->text(), QString::fromStdString(format.serial_number));
+    EXPECT_EQ(w.m_lightUniqueId->text(), QString::fromStdString(format.id));
+    EXPECT_TRUE(w.m_detectDidButton->isEnabled());
+    EXPECT_FALSE(w.m_loadDidButton->isEnabled());
+    EXPECT_TRUE(w.m_checkParamsButton->isEnabled());
+    const QString lightheadPage = ShippedPage("lights/Norvake/RL-630-4.htm");
+    EXPECT_EQ(w.m_lightDescLink->text(), "file://" + lightheadPage);
+    EXPECT_EQ(w.m_lightDescBrowser->source(), QUrl::fromLocalFile(lightheadPage));
+    EXPECT_TRUE(w.m_lightDescBrowser->toPlainText().contains("red LED lighthead"));
+
+    // Auto Detect reads the lighthead again; the same one stays shown.
+    simulator.ClearReceived();
+    QTest::mouseClick(w.m_detectDidButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForTransaction());
+    EXPECT_TRUE(simulator.ReceivedLines(device).contains("RL\r"));
+    EXPECT_EQ(w.m_lightModelLabel->text(), "RL-630-4");
+    EXPECT_EQ(w.m_lightDescBrowser->source(), QUrl::fromLocalFile(lightheadPage));
+}
+
+} // namespace
+} // namespace lucor::test
