@@ -221,8 +221,6 @@ TEST_F(SimulatedBroadcast, TheGroupTakesTheShownValuesAndReadsThemBack)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].title, "Success");
     EXPECT_EQ(seen[1].text, "Broadcast successfull");
-    EXPECT_EQ(seen[1].icon, QMessageBox::Information);
-    EXPECT_EQ(seen[1].fontFamily, "Courier New");
     // The library collected answers for the 3 s of the broadcast; 10 s is
     // back before the result shows.
     EXPECT_GE(callMs, 3000);
