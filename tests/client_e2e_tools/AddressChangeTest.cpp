@@ -1,10 +1,14 @@
 // The set-address dialog over the real library: a simulated controller takes
-// the new settings, and one that never answers leaves the dialog open.
+// the new settings (a fixed address, or DHCP without a group), and
+// one that never answers leaves the dialog open.
 #include "SimulatedWindow.h"
 
 #include "main/CSetDeviceIpDlg.h"
 
 #include <QProcess>
+#include <QSet>
+
+#include <functional>
 
 namespace lucor::test {
 namespace {
@@ -15,14 +19,14 @@ const QString kNewAddress = QStringLiteral("10.231.0.3");
 class SimulatedSetAddress : public SimulatedWindowTest
 {
 protected:
-    void SetUp() override
+    // Finds the one controller of this configuration and selects it.
+    void FindOne(const sim::ControllerConfig& config)
     {
-        SimulatedWindowTest::SetUp();
-        device = AddNetwork(sim::DefaultNetworkConfig(0));
+        device = AddNetwork(config);
         StartSimulator();
         Search(true, false);
         ASSERT_EQ(Rows(), 1);
-        ASSERT_TRUE(SelectNamed("Line 1"));
+        ASSERT_TRUE(SelectNamed(config.name));
     }
 
     // Opens the dialog with the Set Ip button, enters a permanent address,
@@ -31,14 +35,22 @@ protected:
     // is still open.
     void ChangeTo(const QString& address, const QString& name, const QString& group)
     {
+        Change([&](CSetDeviceIpDlg& dialog) {
+            dialog.m_persRadio->setChecked(true);
+            dialog.m_ipAddress->setText(address);
+            dialog.m_subnetMask->setText("255.255.255.0");
+            dialog.m_userName->setText(name);
+            dialog.m_groupID->setText(group);
+        });
+    }
+
+    // As above, with the entries that enter makes.
+    void Change(const std::function<void(CSetDeviceIpDlg&)>& enter)
+    {
         CModalScript script({[&](QWidget* modal) {
                                  auto* dialog = qobject_cast<CSetDeviceIpDlg*>(modal);
                                  ASSERT_NE(dialog, nullptr);
-                                 dialog->m_persRadio->setChecked(true);
-                                 dialog->m_ipAddress->setText(address);
-                                 dialog->m_subnetMask->setText("255.255.255.0");
-                                 dialog->m_userName->setText(name);
-                                 dialog->m_groupID->setText(group);
+                                 enter(*dialog);
                                  clock.start();
                                  dialog->m_buttonBox->button(QDialogButtonBox::Ok)->click();
                                  changeMs = clock.elapsed();
@@ -52,6 +64,17 @@ protected:
         ASSERT_TRUE(window->m_setIpButton->isEnabled());
         QTest::mouseClick(window->m_setIpButton, Qt::LeftButton);
         seen = script.Seen();
+    }
+
+    // The address-change datagrams that reached the controllers.
+    QSet<QByteArray> AddressChanges() const
+    {
+        QSet<QByteArray> changes;
+        for (const sim::ReceivedDatagram& datagram : simulator.ReceivedDatagrams()) {
+            if (datagram.bytes.startsWith("Norvake#I#"))
+                changes.insert(datagram.bytes);
+        }
+        return changes;
     }
 
     // The address-change datagrams that reached the controllers, by sender.
@@ -73,10 +96,16 @@ protected:
     std::vector<SeenBox> seen;
 };
 
+// Only inside the private namespace (the guard of this program sees to it).
+void AddNewAddressToTheNamespace()
+{
+    ASSERT_EQ(QProcess::execute("ip", {"addr", "add", kNewAddress + "/24", "dev", "vb0"}), 0);
+}
+
 TEST_F(SimulatedSetAddress, ControllerMovesAndTheSearchAfterwardsListsItWithItsNewNameAndGroup)
 {
-    // Only inside the private namespace (the guard of this program sees to it).
-    ASSERT_EQ(QProcess::execute("ip", {"addr", "add", kNewAddress + "/24", "dev", "vb0"}), 0);
+    FindOne(sim::DefaultNetworkConfig(0));
+    AddNewAddressToTheNamespace();
     const QString mac = simulator.Config(device).mac;
 
     ChangeTo(kNewAddress, "Line A", "26");
@@ -114,6 +143,7 @@ TEST_F(SimulatedSetAddress, ControllerMovesAndTheSearchAfterwardsListsItWithItsN
 
 TEST_F(SimulatedSetAddress, UnansweredChangeSaysSoAndKeepsTheDialogOpen)
 {
+    FindOne(sim::DefaultNetworkConfig(0));
     sim::ControllerFaults silent;
     silent.silent = true;
     simulator.SetFaults(device, silent);
@@ -140,6 +170,33 @@ TEST_F(SimulatedSetAddress, UnansweredChangeSaysSoAndKeepsTheDialogOpen)
     ASSERT_EQ(Rows(), 1);
     EXPECT_EQ(Row(0), QStringList({"10.231.0.2", "VANT-NWLU4", "Line 1", "1"}));
     EXPECT_EQ(Selected().GetUserDefinedName(), "Line 1");
+}
+
+TEST_F(SimulatedSetAddress, DhcpWithAnEmptyGroupKeepsTheAddressAndClearsTheGroup)
+{
+    FindOne(sim::DefaultNetworkConfig(0));
+    const QString mac = simulator.Config(device).mac;
+
+    // DHCP ticked over the address shown, and the group field emptied.
+    Change([](CSetDeviceIpDlg& dialog) {
+        dialog.m_DHCPRadio->setChecked(true);
+        dialog.m_userName->setText("Line B");
+        dialog.m_groupID->clear();
+    });
+    EXPECT_FALSE(openAfterOk);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(AddressChanges(),
+              QSet<QByteArray>({"Norvake#I#" + mac.toLatin1() + "#D#10.231.0.2#255.255.255.0#Line B#00"}));
+
+    // The simulated network hands the controller its address back.
+    const sim::ControllerConfig after = simulator.Config(device);
+    EXPECT_TRUE(after.dhcp);
+    EXPECT_EQ(after.name, "Line B");
+    EXPECT_EQ(after.group, 0);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(Row(0), QStringList({"10.231.0.2", "VANT-NWLU4", "Line B", "-"}));
+    ASSERT_TRUE(SelectNamed("Line B"));
+    EXPECT_EQ(Selected().GetConnectionParam(2), "DHCP");
 }
 
 } // namespace
