@@ -4,6 +4,7 @@
 
 #include "model/CDIDLightheadFormat.h"
 #include "model/CEepromSignature.h"
+#include "simulator/LightheadImage.h"
 
 #include <QDir>
 
@@ -97,6 +98,59 @@ TEST_F(SimulatedPages, ReadAllShowsTheStatusTheControllerPageAndTheDetectedLight
     EXPECT_TRUE(simulator.ReceivedLines(device).contains("RL\r"));
     EXPECT_EQ(w.m_lightModelLabel->text(), "RL-630-4");
     EXPECT_EQ(w.m_lightDescBrowser->source(), QUrl::fromLocalFile(lightheadPage));
+}
+
+TEST_F(SimulatedPages, LightheadUnpluggedAndAnotherPluggedInBetweenReads)
+{
+    const int device = AddNetwork(sim::DefaultNetworkConfig(0));
+    StartSimulator();
+    Search(true, false);
+    ASSERT_TRUE(SelectNamed("Line 1"));
+    ASSERT_TRUE(ConnectSelected());
+    CLucorClient& w = *window;
+    ASSERT_EQ(w.m_lightModelLabel->text(), "RL-630-4");
+    QLabel* const labels[] = {w.m_lightIdLabel,     w.m_lightVendorLabel, w.m_lightModelLabel,
+                              w.m_lightSerialLabel, w.m_lightUniqueId,    w.m_lightDescLink};
+
+    // Unplugged: the next read finds no lighthead and the page empties.
+    sim::ControllerConfig config = simulator.Config(device);
+    config.lighthead = sim::LightheadImage{};
+    simulator.SetConfig(device, config);
+    ASSERT_TRUE(ReadSelected());
+    EXPECT_EQ(Selected().GetLightheadCount(), 0);
+    for (const QLabel* label : labels)
+        EXPECT_TRUE(label->text().isEmpty()) << qPrintable(label->objectName());
+    EXPECT_TRUE(w.m_lightDescBrowser->toPlainText().isEmpty());
+    EXPECT_FALSE(w.m_checkParamsButton->isEnabled());
+    EXPECT_TRUE(w.m_detectDidButton->isEnabled());
+
+    // Another one, of which no page is shipped: its EEPROM is read and the
+    // page says that it is missing.
+    sim::LightheadDescription description;
+    description.vendor = "Norvake";
+    description.model = "BL-470-2";
+    description.serialNumber = "B0042";
+    sim::CircuitRecord circuit;
+    circuit.maxDcCurrent = 1.0;
+    circuit.maxPulseCurrent = 4.0;
+    circuit.maxDcPower = 3.0;
+    circuit.maxOnTime = 0.01;
+    circuit.forwardVoltage = 3.2;
+    circuit.wavelength = 47;
+    description.circuits = {circuit, circuit};
+    config.lighthead = sim::EncodeLighthead(description, sim::OneWireId(0x23, 0x42));
+    simulator.SetConfig(device, config);
+    simulator.ClearReceived();
+    ASSERT_TRUE(ReadSelected());
+    EXPECT_TRUE(simulator.ReceivedLines(device).contains("RL\r"));
+    EXPECT_EQ(w.m_lightIdLabel->text(), "BL-470-2");
+    EXPECT_EQ(w.m_lightVendorLabel->text(), "Norvake");
+    EXPECT_EQ(w.m_lightModelLabel->text(), "BL-470-2");
+    EXPECT_EQ(w.m_lightSerialLabel->text(), "B0042");
+    EXPECT_TRUE(w.m_checkParamsButton->isEnabled());
+    const QString page = ShippedPage("lights/Norvake/BL-470-2.htm");
+    EXPECT_EQ(w.m_lightDescLink->text(), "file://" + page);
+    EXPECT_EQ(w.m_lightDescBrowser->toPlainText(), "File:" + page + " not found!");
 }
 
 } // namespace
