@@ -153,5 +153,36 @@ TEST_F(SimulatedPages, LightheadUnpluggedAndAnotherPluggedInBetweenReads)
     EXPECT_EQ(w.m_lightDescBrowser->toPlainText(), "File:" + page + " not found!");
 }
 
+TEST_F(SimulatedPages, SerialControllerNamesItsNetworkSettingsOnceAfterEveryRead)
+{
+    sim::ControllerConfig config = sim::DefaultSerialConfig(0);
+    config.analogId = 3;
+    AddSerial(config);
+    StartSimulator();
+    Search(false, true);
+    ASSERT_TRUE(SelectNamed("Bench 1"));
+    ASSERT_TRUE(ConnectSelected());
+    const QStringList expected[] = {{"Controller Vendor", "Vantrel"},
+                                    {"Serial Number", config.mac},
+                                    {"Hardware Version", config.hardwareVersion},
+                                    {"IP Address", config.address},
+                                    {"IP Mask", config.mask},
+                                    {"DHCP", "No"},
+                                    {"ID Check Mode", config.idCheckMode},
+                                    {"Analog ID", "3"}};
+    const QTableWidget* table = window->m_statusTable;
+    for (int read = 0; read < 2; ++read) {
+        ASSERT_EQ(table->rowCount(), int(std::size(expected))) << "read " << read;
+        for (int row = 0; row < table->rowCount(); ++row)
+            EXPECT_EQ(QStringList({Cell(table, row, 0), Cell(table, row, 1)}), expected[row]) << row;
+        ASSERT_TRUE(ReadSelected());
+    }
+    QString mac = config.mac;
+    for (int colon = 10; colon > 0; colon -= 2)
+        mac.insert(colon, ':');
+    EXPECT_EQ(window->m_uniqueLabel->text(), mac);
+    EXPECT_EQ(window->m_descBrowser->source(), QUrl::fromLocalFile(ShippedPage("controllers/vantrel/VANT-NWLU4.htm")));
+}
+
 } // namespace
 } // namespace lucor::test
