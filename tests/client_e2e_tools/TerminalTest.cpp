@@ -5,6 +5,7 @@
 
 #include "tools/CUdpDlg.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace lucor::test {
@@ -58,8 +59,19 @@ TEST_F(SimulatedTerminal, SerialControllerIsDisconnectedMeanwhileAndConnectedAga
     EXPECT_TRUE(received.contains("VV#Norvake")) << received.toStdString();
     EXPECT_EQ(simulator.ReceivedLines(device), QList<QByteArray>({"&Norvake#D\r", "-\r"}));
 
-    // Connected again: the next read opens its exchange on the line afresh.
+    // Connected again, and the controller's log tells both steps.
     EXPECT_TRUE(Selected().IsConnected());
+    QTreeWidget* log = window->m_logList;
+    const auto newestMessages = [log] {
+        QStringList messages;
+        for (int row = 0; row < std::min(3, log->topLevelItemCount()); ++row)
+            messages << log->topLevelItem(row)->text(3);
+        return messages;
+    };
+    const QStringList steps = {"Connected to device.", "Disconnected from device.", "Connected to device."};
+    EXPECT_TRUE(WaitUntil([&] { return newestMessages() == steps; })) << qPrintable(newestMessages().join(", "));
+
+    // The next read opens its exchange on the line afresh.
     simulator.ClearReceived();
     ASSERT_TRUE(ReadSelected());
     const QList<QByteArray> lines = simulator.ReceivedLines(device);
