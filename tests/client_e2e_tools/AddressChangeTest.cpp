@@ -172,30 +172,32 @@ TEST_F(SimulatedSetAddress, UnansweredChangeSaysSoAndKeepsTheDialogOpen)
     EXPECT_EQ(Selected().GetUserDefinedName(), "Line 1");
 }
 
-TEST_F(SimulatedSetAddress, DhcpWithAnEmptyGroupKeepsTheAddressAndClearsTheGroup)
+TEST_F(SimulatedSetAddress, DhcpWithAnEmptyGroupAndALatinName)
 {
     FindOne(sim::DefaultNetworkConfig(0));
     const QString mac = simulator.Config(device).mac;
 
-    // DHCP ticked over the address shown, and the group field emptied.
-    Change([](CSetDeviceIpDlg& dialog) {
+    // DHCP ticked over the address shown, the group field emptied, and a
+    // name the controller keeps as Latin-1.
+    const QString latinName = QStringLiteral("Zelle \u00dc");
+    Change([&](CSetDeviceIpDlg& dialog) {
         dialog.m_DHCPRadio->setChecked(true);
-        dialog.m_userName->setText("Line B");
+        dialog.m_userName->setText(latinName);
         dialog.m_groupID->clear();
     });
     EXPECT_FALSE(openAfterOk);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(AddressChanges(),
-              QSet<QByteArray>({"Norvake#I#" + mac.toLatin1() + "#D#10.231.0.2#255.255.255.0#Line B#00"}));
+              QSet<QByteArray>({"Norvake#I#" + mac.toLatin1() + "#D#10.231.0.2#255.255.255.0#Zelle \xdc#00"}));
 
     // The simulated network hands the controller its address back.
     const sim::ControllerConfig after = simulator.Config(device);
     EXPECT_TRUE(after.dhcp);
-    EXPECT_EQ(after.name, "Line B");
+    EXPECT_EQ(after.name, latinName);
     EXPECT_EQ(after.group, 0);
     ASSERT_EQ(Rows(), 1);
-    EXPECT_EQ(Row(0), QStringList({"10.231.0.2", "VANT-NWLU4", "Line B", "-"}));
-    ASSERT_TRUE(SelectNamed("Line B"));
+    EXPECT_EQ(Row(0), QStringList({"10.231.0.2", "VANT-NWLU4", latinName, "-"}));
+    ASSERT_TRUE(SelectNamed(latinName));
     EXPECT_EQ(Selected().GetConnectionParam(2), "DHCP");
 }
 
