@@ -52,12 +52,14 @@ class SimulatedBroadcast : public SimulatedWindowTest
 protected:
     // Controller n of the defaults in the group; the third and fourth have
     // no veth address of their own.
-    int Add(int n, int group)
+    int Add(int n, int group, const QString& name = QString())
     {
         sim::ControllerConfig config = sim::DefaultNetworkConfig(n);
         if (n >= 2)
             config.address = QString("127.0.0.%1").arg(n + 1);
         config.group = group;
+        if (!name.isEmpty())
+            config.name = name;
         return AddNetwork(config);
     }
 
@@ -244,7 +246,9 @@ TEST_F(SimulatedBroadcast, TheGroupTakesTheShownValuesAndReadsThemBack)
 TEST_F(SimulatedBroadcast, OnlyTheControllerThatDidNotTakeThemIsListed)
 {
     Add(0, 5);
-    const int refusing = Add(1, 5);
+    // Its name as the controller keeps it, in Latin-1.
+    const QString refusingName = QStringLiteral("Zelle \u00d6");
+    const int refusing = Add(1, 5, refusingName);
     const int third = Add(2, 5);
     const int otherGroup = Add(3, 6);
     FindAndConnectFirst(4);
@@ -265,7 +269,7 @@ TEST_F(SimulatedBroadcast, OnlyTheControllerThatDidNotTakeThemIsListed)
     // One row for each copy of the broadcast the refusing controller answered.
     const int copies = BroadcastCopies();
     ASSERT_GT(copies, 0);
-    EXPECT_EQ(box.text, QString(RefusalRow("Line 2") + "\n").repeated(copies));
+    EXPECT_EQ(box.text, QString(RefusalRow(refusingName) + "\n").repeated(copies));
     EXPECT_GE(callMs, 3000);
     EXPECT_LT(callMs, 4500);
     EXPECT_EQ(OperationTimeout(), 10.0);
