@@ -35,10 +35,7 @@ TEST_F(SimulatedPages, ReadAllShowsTheStatusTheControllerPageAndTheDetectedLight
     state.inputVoltage = 24.04;
     state.maxInputPower = 150;
     simulator.SetState(device, state);
-    StartSimulator();
-    Search(true, false);
-    ASSERT_TRUE(SelectNamed("Line 1"));
-    ASSERT_TRUE(ConnectSelected());
+    ASSERT_NO_FATAL_FAILURE(FindAndConnect(true, "Line 1"));
     CLucorClient& w = *window;
 
     EXPECT_EQ(w.m_typeLabel->text(), "VANT-NWLU4");
@@ -103,10 +100,7 @@ TEST_F(SimulatedPages, ReadAllShowsTheStatusTheControllerPageAndTheDetectedLight
 TEST_F(SimulatedPages, LightheadUnpluggedAndAnotherPluggedInBetweenReads)
 {
     const int device = AddNetwork(sim::DefaultNetworkConfig(0));
-    StartSimulator();
-    Search(true, false);
-    ASSERT_TRUE(SelectNamed("Line 1"));
-    ASSERT_TRUE(ConnectSelected());
+    ASSERT_NO_FATAL_FAILURE(FindAndConnect(true, "Line 1"));
     CLucorClient& w = *window;
     ASSERT_EQ(w.m_lightModelLabel->text(), "RL-630-4");
     QLabel* const labels[] = {w.m_lightIdLabel,     w.m_lightVendorLabel, w.m_lightModelLabel,
@@ -158,10 +152,7 @@ TEST_F(SimulatedPages, SerialControllerNamesItsNetworkSettingsOnceAfterEveryRead
     sim::ControllerConfig config = sim::DefaultSerialConfig(0);
     config.analogId = 3;
     AddSerial(config);
-    StartSimulator();
-    Search(false, true);
-    ASSERT_TRUE(SelectNamed("Bench 1"));
-    ASSERT_TRUE(ConnectSelected());
+    ASSERT_NO_FATAL_FAILURE(FindAndConnect(false, "Bench 1"));
     const QStringList expected[] = {{"Controller Vendor", "Vantrel"},
                                     {"Serial Number", config.mac},
                                     {"Hardware Version", config.hardwareVersion},

@@ -108,6 +108,16 @@ protected:
         QTest::mouseClick(window->m_connectButton, Qt::LeftButton);
         return WaitForTransaction() && Selected().IsConnected();
     }
+    // Starts the simulator, searches one kind of connection and connects
+    // the one controller listed under this name.
+    void FindAndConnect(bool network, const QString& name)
+    {
+        StartSimulator();
+        Search(network, !network);
+        ASSERT_EQ(Rows(), 1);
+        ASSERT_TRUE(SelectNamed(name));
+        ASSERT_TRUE(ConnectSelected());
+    }
     bool ReadSelected()
     {
         if (!window->m_readButton->isEnabled())

@@ -35,11 +35,7 @@ protected:
 TEST_F(SimulatedTerminal, SerialControllerIsDisconnectedMeanwhileAndConnectedAgainAfterwards)
 {
     const int device = AddSerial(sim::DefaultSerialConfig(0));
-    StartSimulator();
-    Search(false, true);
-    ASSERT_EQ(Rows(), 1);
-    ASSERT_TRUE(SelectNamed("Bench 1"));
-    ASSERT_TRUE(ConnectSelected());
+    ASSERT_NO_FATAL_FAILURE(FindAndConnect(false, "Bench 1"));
     const QString port = simulator.Endpoint(device).comName;
     ASSERT_EQ(Selected().GetConnectionParam(0), port.toStdString());
     simulator.ClearReceived();
@@ -85,10 +81,7 @@ TEST_F(SimulatedTerminal, SerialControllerIsDisconnectedMeanwhileAndConnectedAga
 TEST_F(SimulatedTerminal, NetworkControllerGivesTheDirectedBroadcastWhichItAnswers)
 {
     AddNetwork(sim::DefaultNetworkConfig(0));
-    StartSimulator();
-    Search(true, false);
-    ASSERT_TRUE(SelectNamed("Line 1"));
-    ASSERT_TRUE(ConnectSelected());
+    ASSERT_NO_FATAL_FAILURE(FindAndConnect(true, "Line 1"));
     simulator.ClearReceived();
 
     QString address;
