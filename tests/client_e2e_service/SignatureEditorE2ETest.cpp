@@ -326,6 +326,48 @@ TEST_F(SignatureEditor, ConnectionLostInTheMiddleOfTheWrite)
     EXPECT_FALSE(Controller().IsConnected());
 }
 
+// The lighthead answers only 5 of its 16 pages: the library keeps no part
+// of it, so the editor still shows the signature the window read before.
+// The question says so and what a write would put in its place; a full
+// read ends the warning.
+TEST_F(SignatureEditor, AfterAShortReadTheQuestionSaysWhatWouldReplaceTheLighthead)
+{
+    WithEditor([this](CDidDlg& editor) {
+        const sim::LightheadImage full = simulator.Config(index).lighthead;
+        sim::ControllerConfig config = simulator.Config(index);
+        config.lighthead.pages = full.pages.mid(0, 5);
+        simulator.SetConfig(index, config);
+        Read(editor);
+        EXPECT_EQ(Controller().GetSignatureCount(), 0);
+        EXPECT_EQ(editor.m_vendorEdit->text(), "Norvake");
+        EXPECT_EQ(editor.m_circuitsTab->count(), 4) << "the window's lighthead, not this one";
+        editor.m_serialEdit->setText("SN-7");
+
+        const auto ask = [&] {
+            question.clear();
+            CModalResponder responder({Press(QMessageBox::No, &question)});
+            simulator.ClearReceived();
+            QTest::mouseClick(editor.m_writeButton, Qt::LeftButton);
+            EXPECT_EQ(responder.Unexpected(), 0);
+            EXPECT_TRUE(simulator.ReceivedLines(index).isEmpty()) << "nothing written without a Yes";
+        };
+        ask();
+        EXPECT_TRUE(question.startsWith(kQuestion)) << qPrintable(question);
+        EXPECT_TRUE(question.contains("not read completely"));
+        EXPECT_TRUE(question.contains("all 16 pages"));
+        EXPECT_TRUE(question.contains("vendor \"Norvake\", model \"RL-630-4\", serial number \"SN-7\", 4 circuits"))
+            << qPrintable(question);
+        EXPECT_EQ(LightheadPages(), full.pages.mid(0, 5));
+
+        config.lighthead = full;
+        simulator.SetConfig(index, config);
+        Read(editor);
+        EXPECT_EQ(ImagePages(editor.Signature()), full.pages);
+        ask();
+        EXPECT_EQ(question, kQuestion);
+    });
+}
+
 // How the controller's connection goes away after the window's read.
 enum class Disconnection
 {
