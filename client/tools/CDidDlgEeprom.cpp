@@ -56,11 +56,17 @@ void CDidDlg::ShowNotConnected()
 
 void CDidDlg::RefreshSignature()
 {
-    if (!m_controller.IsNull() && m_controller.GetSignatureCount() > 0) {
-        ILuSignatureInterface signature = m_controller.GetSignature(0);
+    if (!m_controller.IsNull()) {
+        ILuSignatureInterface signature;
+        if (m_controller.GetSignatureCount() > 0)
+            signature = m_controller.GetSignature(0);
         if (!signature.IsNull()) {
             m_signature.CopyFrom(&signature);
             m_readIncomplete = !m_signature.ArePagesFull();
+        } else {
+            // The library drops a signature it could not read in full: the
+            // views keep the image shown before, which is not the lighthead's.
+            m_readIncomplete = true;
         }
     }
     SignatureToForm();

@@ -21,15 +21,6 @@ const char kNetworkSerialNumber[] = "02A0B1C289AB";
 // and again until the application is back.
 const CFirmwareUpdateDlg::EepromStepWaits kShortWaits{0, 2000, 300};
 
-const QStringList kBootloaderLines = {"Connecting to bootloader...",
-                                      "Connected to bootloader.",
-                                      "Erasing device program memory...",
-                                      "Device program memory erased.",
-                                      "Programming device program memory...",
-                                      "Device program memory programmed successfully.",
-                                      "Reseting device...",
-                                      "Device reseted successfully."};
-
 // The calls with repeats in a row taken as one.
 std::vector<std::string> Collapsed(const std::vector<std::string>& calls)
 {

@@ -171,7 +171,7 @@ CDevice::Answer CDevice::OnLine(const QByteArray& received)
 CDevice::Answer CDevice::OnRawPayload(const QByteArray&)
 {
     Answer answer;
-    answer.lines = {"UR#0", "U!"};
+    answer.lines = {m_config.faults.refusedFirmwareData ? "UR#1" : "UR#0", "U!"};
     return answer;
 }
 
@@ -183,7 +183,7 @@ CDevice::Answer CDevice::StoreEepromPage(const QList<QByteArray>& fields)
         return answer;
     const std::optional<int> page = Index(fields[1], m_config.lighthead.pages.size());
     const std::optional<QByteArray> bytes = FromHex(fields[2]);
-    if (!page || !bytes || bytes->size() != kPageSize)
+    if (!page || !bytes || bytes->size() != kPageSize || m_config.faults.refusedEepromPage == *page)
         return answer;
     m_config.lighthead.pages[*page] = *bytes;
     answer.lines[0] = "UL#0";

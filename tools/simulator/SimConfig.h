@@ -36,6 +36,10 @@ struct ControllerFaults
     bool lowerCaseMac = false;           // the identification reports the MAC in lower case
     std::optional<qint64> reportedCount; // the "VT" line reports this for all three counts
 
+    // The raw commands of the service tools.
+    std::optional<int> refusedEepromPage; // "UL" for this lighthead page is answered "UL#1", the page unchanged
+    bool refusedFirmwareData = false;     // the data of an "UF" command is answered "UR#1"
+
     // The bootloader's own (UDP 16388 and serial records); silent and
     // replyDelayMs above apply to it as well.
     int lostBootloaderReplies = 0;     // this many replies are not sent; their requests still take effect

@@ -91,6 +91,8 @@ Options Parse(const QCoreApplication& app)
         {"empty-datagrams", "Fault: a zero-length datagram before every datagram answer."},
         {"lower-case-mac", "Fault: report the MAC in lower case."},
         {"reported-count", "Fault: report this number for all three counts.", "n"},
+        {"refused-eeprom-page", "Fault: refuse the \"UL\" write of this lighthead page.", "n"},
+        {"refused-firmware-data", "Fault: answer the data of an \"UF\" command with \"UR#1\"."},
         {"lost-bootloader-replies", "Fault: the bootloader loses this many replies.", "n"},
         {"wrong-sequence", "Fault: bootloader replies name the next sequence number."},
         {"refused-command", "Fault: the bootloader refuses this command (3, 4, 7 or 9).", "n"},
@@ -153,6 +155,9 @@ Options Parse(const QCoreApplication& app)
     f.lowerCaseMac = parser.isSet("lower-case-mac");
     if (parser.isSet("reported-count"))
         f.reportedCount = parser.value("reported-count").toLongLong();
+    if (parser.isSet("refused-eeprom-page"))
+        f.refusedEepromPage = NumberOption(parser, "refused-eeprom-page");
+    f.refusedFirmwareData = parser.isSet("refused-firmware-data");
     f.lostBootloaderReplies =
         parser.isSet("lost-bootloader-replies") ? NumberOption(parser, "lost-bootloader-replies") : 0;
     f.wrongSequence = parser.isSet("wrong-sequence");
