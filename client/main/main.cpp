@@ -1,17 +1,11 @@
 #include "main/CLucorClient.h"
+#include "main/ProgramStyle.h"
 
 #include <QApplication>
-#include <QStyle>
-#include <QStyleFactory>
 
 int main(int argc, char* argv[])
 {
-    // The program's look; Fusion where the plastique plugin is not installed.
-    QStyle* style = QStyleFactory::create(QStringLiteral("plastique"));
-    if (!style)
-        style = QStyleFactory::create(QStringLiteral("Fusion"));
-    QApplication::setStyle(style);
-
+    lucor::SetProgramStyle();
     QApplication application(argc, argv);
     lucor::CLucorClient window;
     window.show();

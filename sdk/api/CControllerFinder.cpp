@@ -202,12 +202,14 @@ void CControllerFinder::HandleDatagrams()
 
 void CControllerFinder::HandleReply(const QByteArray& datagram)
 {
+    const QList<QByteArray> lines = IdentificationReplyLines(datagram);
+    // Most replies answer an earlier broadcast of this search, or came
+    // through another adapter: told apart by their MAC before the whole
+    // reply is read.
+    if (lines.isEmpty() || HasEntry(IdentificationReplyMac(lines)))
+        return;
     IdentificationRecord id;
-    if (!ReadIdentificationReply(datagram, id))
-        return;
-    // The controller answered an earlier broadcast, or through another adapter.
-    if (HasEntry(id.mac))
-        return;
+    TakeIdentificationReplyLines(lines, id);
     if (id.family != NETWORK_FAMILY || IsListed(id.mac))
         return;
     auto controller =

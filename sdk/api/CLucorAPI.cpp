@@ -239,6 +239,7 @@ void CLucorAPI::run()
         connect(m_timer, &QTimer::timeout, m_handler, &CLucorAPIHandler::OnProcessTimer),
     };
     m_timer->start(PROCESS_TIMER_INTERVAL);
+    m_timerGrid.start();
 
     {
         QMutexLocker lock(&m_startStopMutex);

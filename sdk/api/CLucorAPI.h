@@ -160,6 +160,9 @@ private:
     QMutex m_startStopMutex;
     QWaitCondition m_startStopCondition;
     QTimer* m_timer = nullptr;
+    // Started with the timer: its passes fall on this 50 ms grid, also after
+    // it paused.
+    QElapsedTimer m_timerGrid;
     // Set and read by any host thread.
     std::atomic<double> m_operationTimeout{DEFAULT_OPERATION_TIMEOUT};
     QCoreApplication* m_application = nullptr;

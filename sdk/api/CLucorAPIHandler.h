@@ -45,6 +45,10 @@ private:
     // closed or that no longer answer.
     void RefreshControllers();
     void WakeStartStop();
+    // The process timer pauses while no transaction runs and comes back on
+    // its grid when one begins.
+    void PauseProcessTimer();
+    void ResumeProcessTimer();
     // Stores the result first, so that the caller is released before the
     // message reaches the host.
     void ReportConnection(CLuControllerBase* ctrl, int result, int priority, const char* message);

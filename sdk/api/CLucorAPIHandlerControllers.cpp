@@ -6,6 +6,8 @@
 #include "api/ICallbackEvent.h"
 #include "controllers/CLuControllerBase.h"
 
+#include <QTimer>
+
 namespace lucor {
 
 namespace {
@@ -100,6 +102,7 @@ void CLucorAPIHandler::OnBeginTransaction(CLuControllerBase* ctrl, Transaction t
         result = RESULT_TIMEOUT;
     } else if (ctrl->StartTransaction(tr, startTime, maxWaitTime)) {
         ctrl->SetState(TRANSACTION_STATE_RUNNING);
+        ResumeProcessTimer();
     } else {
         ForgetTransaction(ctrl);
         result = RESULT_FAILED;
@@ -168,18 +171,47 @@ void CLucorAPIHandler::OnSendSoftwareTrigger(CLuControllerBase* ctrl, int trigge
 // earlier ones left of the budget.
 void CLucorAPIHandler::OnProcessTimer()
 {
+    QTimer* timer = m_api->m_timer;
+    if (timer->interval() != PROCESS_TIMER_INTERVAL)
+        timer->setInterval(PROCESS_TIMER_INTERVAL); // the first pass after a pause
     QElapsedTimer clock;
     clock.start();
+    bool running = false;
     std::vector<ILuController*>& controllers = m_api->m_controllers;
     for (size_t i = 0; i < controllers.size(); ++i) {
         auto* ctrl = dynamic_cast<CLuControllerBase*>(controllers[i]);
         if (!ctrl || !ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME))
             continue;
-        if (ctrl->GetState() == TRANSACTION_STATE_RUNNING && ctrl->TransactionStep(&clock, PROCESS_STEP_TIME))
-            ctrl->SetState(TRANSACTION_STATE_DONE);
+        if (ctrl->GetState() == TRANSACTION_STATE_RUNNING) {
+            if (ctrl->TransactionStep(&clock, PROCESS_STEP_TIME))
+                ctrl->SetState(TRANSACTION_STATE_DONE);
+            else
+                running = true;
+        }
         if (ctrl->GetTransaction() == 0)
             ctrl->PollStatus(&clock, PROCESS_STEP_TIME);
     }
+    if (!running)
+        PauseProcessTimer();
+}
+
+// Until a transaction begins, a pass would only call the idle hooks, which
+// send and read nothing: an idle library does not wake its thread twenty
+// times a second.
+void CLucorAPIHandler::PauseProcessTimer()
+{
+    m_api->m_timer->stop();
+}
+
+// Back on the grid, as if the timer had never stopped: a transaction's steps
+// come when they would have come.
+void CLucorAPIHandler::ResumeProcessTimer()
+{
+    QTimer* timer = m_api->m_timer;
+    if (timer->isActive())
+        return;
+    const qint64 sinceTick = m_api->m_timerGrid.elapsed() % PROCESS_TIMER_INTERVAL;
+    timer->start(static_cast<int>(PROCESS_TIMER_INTERVAL - sinceTick));
 }
 
 } // namespace lucor

@@ -30,7 +30,9 @@ CResultSet& SharedFallbackSet()
 
 } // namespace
 
-CThreadResults::CThreadResults() : m_slot(new CThreadSlot) {}
+CThreadResults::CThreadResults() : m_slot(new CThreadSlot)
+{
+}
 
 CThreadResults::~CThreadResults()
 {
@@ -42,24 +44,19 @@ CThreadResults& CThreadResults::Instance()
     return *g_results;
 }
 
-CResultSet& CThreadResults::ThreadSet()
+CResultSet& CThreadResults::FindThreadSet()
 {
     if (!m_slot->IsValid())
         return SharedFallbackSet();
-    if (void* own = m_slot->Get())
-        return *static_cast<CResultSet*>(own);
+    if (void* own = m_slot->Get()) {
+        t_threadSet = static_cast<CResultSet*>(own);
+        return *t_threadSet;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_sets.emplace_back();  // a deque never moves its elements on growth
-    CResultSet* set = &m_sets.back();
-    m_slot->Set(set);
-    return *set;
-}
-
-const char* CThreadResults::Text(StringSlot slot, const std::string& text)
-{
-    std::string& stored = ThreadSet().strings[slot];
-    stored = text;
-    return stored.c_str();
+    m_sets.emplace_back(); // a deque never moves its elements on growth
+    t_threadSet = &m_sets.back();
+    m_slot->Set(t_threadSet);
+    return *t_threadSet;
 }
 
 } // namespace lucor

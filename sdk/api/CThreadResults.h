@@ -80,15 +80,30 @@ public:
     CThreadResults();
     ~CThreadResults();
 
-    // The set of the calling thread.
-    CResultSet& ThreadSet();
+    // The set of the calling thread. Every getter that returns a text or an
+    // array runs this: once a thread knows its set, no slot lookup.
+    CResultSet& ThreadSet()
+    {
+        CResultSet* set = t_threadSet;
+        return set ? *set : FindThreadSet();
+    }
 
     // Copies text into a string slot of the calling thread and returns it.
-    const char* Text(StringSlot slot, const std::string& text);
+    const char* Text(StringSlot slot, const std::string& text)
+    {
+        std::string& stored = ThreadSet().strings[slot];
+        // Hosts poll the same texts again and again: mostly they are in place.
+        if (stored != text)
+            stored = text;
+        return stored.c_str();
+    }
 
     static CThreadResults& Instance();
 
 private:
+    CResultSet& FindThreadSet();
+
+    inline static thread_local CResultSet* t_threadSet = nullptr;
     CThreadSlot* m_slot;
     std::mutex m_mutex;
     std::deque<CResultSet> m_sets;

@@ -119,9 +119,27 @@ bool ReadIdentificationReply(const QByteArray& datagram, IdentificationRecord& r
     const QList<QByteArray> lines = IdentificationReplyLines(datagram);
     if (lines.isEmpty())
         return false;
+    TakeIdentificationReplyLines(lines, record);
+    return true;
+}
+
+void TakeIdentificationReplyLines(const QList<QByteArray>& lines, IdentificationRecord& record)
+{
     for (const QByteArray& line : lines)
         TakeIdentificationLine(QString::fromLatin1(line), record);
-    return true;
+}
+
+QString IdentificationReplyMac(const QList<QByteArray>& lines)
+{
+    QString mac;
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith("VI#"))
+            continue;
+        const QList<QByteArray> fields = line.split('#');
+        if (fields.size() >= 5)
+            mac = QString::fromLatin1(fields[1]);
+    }
+    return mac;
 }
 
 bool ModelsSelectNetworkFamily(const QString& models)

@@ -72,6 +72,12 @@ QList<QByteArray> IdentificationReplyLines(const QByteArray& datagram);
 // Takes every line of a reply into the record; false, and the record left as
 // it was, when the datagram is no identification reply.
 bool ReadIdentificationReply(const QByteArray& datagram, IdentificationRecord& record);
+void TakeIdentificationReplyLines(const QList<QByteArray>& lines, IdentificationRecord& record);
+
+// The MAC text that taking these lines would give the record (that of the
+// last "VI" line with all its fields), without taking the others; empty when
+// there is none.
+QString IdentificationReplyMac(const QList<QByteArray>& lines);
 
 // Whether a models text asks for the network controller family: "*", or a
 // comma-separated list with the item "NWLUX" (case matters); spaces, tabs

@@ -16,7 +16,13 @@ bool CTcpSocket::Open(double seconds)
     if (IsOpen())
         return true;
     m_socket.connectToHost(m_address, m_port, QIODevice::ReadWrite);
-    return m_socket.waitForConnected(ToMilliseconds(seconds));
+    if (!m_socket.waitForConnected(ToMilliseconds(seconds)))
+        return false;
+    // The commands are short and the device answers few of them: held back
+    // until the one before is acknowledged, a parameter write would stall
+    // for the peer's delayed acknowledgement (some 40 ms).
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return true;
 }
 
 bool CTcpSocket::Close(double seconds)

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -69,6 +70,42 @@ TEST_F(TcpSocketTest, OpensExchangesAndCloses)
     EXPECT_FALSE(connection->IsOpen());
     EXPECT_TRUE(connection->Open(2.0));
     EXPECT_NE(Accept(), nullptr);
+}
+
+namespace {
+
+// The option of this process's TCP socket that connects from localPort to
+// the server's port; -1 when there is none.
+int NoDelayOfSocketFrom(quint16 localPort, quint16 serverPort)
+{
+    for (int fd = 0; fd < 1024; ++fd) {
+        sockaddr_in own{};
+        sockaddr_in peer{};
+        socklen_t size = sizeof own;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0 || own.sin_family != AF_INET)
+            continue;
+        size = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+            continue;
+        if (ntohs(own.sin_port) != localPort || ntohs(peer.sin_port) != serverPort)
+            continue;
+        int value = 0;
+        size = sizeof value;
+        return getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &size) == 0 ? value : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Short commands go out at once: held back until the peer acknowledges the
+// one before, a parameter write would wait for its delayed acknowledgement.
+TEST_F(TcpSocketTest, CommandsAreNotHeldBack)
+{
+    ASSERT_TRUE(connection->Open(2.0));
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(NoDelayOfSocketFrom(peer->peerPort(), server.serverPort()), 1);
 }
 
 TEST_F(TcpSocketTest, RefusedOpenFailsAndClosedConnectionReadsNothing)

@@ -130,6 +130,22 @@ TEST(IdentificationReply, AReplyWithoutLinesLeavesTheirValuesEmpty)
     EXPECT_DOUBLE_EQ(r.maxPulseCurrent, 0.0);
 }
 
+TEST(IdentificationReply, TheMacIsTheOneTheRecordTakes)
+{
+    const char* replies[] = {
+        "VV#Norvake#NWLUX#2.0#1.3\rVI#0011223344AA#F#0A000002#FFFFFF00\rVN#A\rVT#M#1#1#1",
+        "VV#Norvake#NWLUX#2.0#1.3\rVI#0011223344AA#F#0A000002#FFFFFF00\rVI#0011223344BB#F#0A000003#FF\rVN#A",
+        "VV#Norvake#NWLUX#2.0#1.3\rVI#0011223344AA#F#0A000002#FFFFFF00\rVI#0011223344BB#F\rVN#A",
+        "VV#Norvake#NWLUX#2.0#1.3\rVIX#0011223344AA#F#0A000002#FF\rVN#A\rVT#M#1#1#1",
+        "VV#Norvake#NWLUX#2.0#1.3\rVN#A\rVT#M#1#1#1\rVG#1",
+    };
+    for (const char* reply : replies) {
+        IdentificationRecord record;
+        ASSERT_TRUE(ReadIdentificationReply(reply, record)) << reply;
+        EXPECT_EQ(IdentificationReplyMac(IdentificationReplyLines(reply)), record.mac) << reply;
+    }
+}
+
 TEST(IdentificationModels, WhichTextsSearchTheNetworkFamily)
 {
     struct Case

@@ -1,0 +1,95 @@
+// A blocking call through the worker against a bare cross-thread hand-off.
+#include "CBenchWorld.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace lucor::bench {
+
+namespace {
+
+void BM_IsConnected(benchmark::State& state)
+{
+    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
+    if (!world)
+        return;
+    lucor_ILuController* controller = world->Controller(0);
+    for (auto _ : state) {
+        if (!lucor_ILuController_IsConnected(controller)) {
+            state.SkipWithError("the controller is not connected");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_IsConnected)->UseRealTime();
+
+// The least a blocking call can cost: wake a waiting thread, let it answer,
+// wake the caller again.
+class CHandOff
+{
+public:
+    CHandOff() : m_thread([this] { Serve(); }) {}
+    ~CHandOff()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_requestCondition.notify_one();
+        m_thread.join();
+    }
+
+    int Call()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_request = true;
+            m_answered = false;
+        }
+        m_requestCondition.notify_one();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_answerCondition.wait(lock, [this] { return m_answered; });
+        return m_answer;
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_requestCondition.wait(lock, [this] { return m_request || m_stop; });
+            if (m_stop)
+                return;
+            m_request = false;
+            ++m_answer;
+            m_answered = true;
+            // Woken without the lock held, so that the caller need not wait
+            // for it again.
+            lock.unlock();
+            m_answerCondition.notify_one();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_requestCondition;
+    std::condition_variable m_answerCondition;
+    bool m_request = false;
+    bool m_answered = false;
+    bool m_stop = false;
+    int m_answer = 0;
+    std::thread m_thread;
+};
+
+void BM_BareHandOff(benchmark::State& state)
+{
+    CHandOff handOff;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handOff.Call());
+}
+BENCHMARK(BM_BareHandOff)->UseRealTime();
+
+} // namespace
+
+} // namespace lucor::bench

@@ -1,0 +1,193 @@
+// Transactions against simulated controllers: waited for by the host, driven
+// by the worker's timer, a write with its read-back, and many at once; and
+// the simulator's own answer time over a bare socket.
+#include "CBenchWorld.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lucor::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How often a host polls IsTransactionDone here: fine enough not to hide
+// when a transaction was done.
+constexpr std::chrono::microseconds HOST_POLL{500};
+constexpr quint16 CONTROLLER_TCP_PORT = 30313;
+constexpr int TIMER_PERIOD_US = 50000;
+
+double Seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+void BM_ReadAllWaited(benchmark::State& state)
+{
+    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
+    if (!world)
+        return;
+    lucor_ILuController* controller = world->Controller(0);
+    for (auto _ : state) {
+        if (!Transact(controller, LUCOR_TRANSACTION_READ_ALL)) {
+            state.SkipWithError("the read-all failed");
+            break;
+        }
+    }
+    world->Simulator().ClearReceived();
+}
+BENCHMARK(BM_ReadAllWaited)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Begun on these controllers at once, then polled until every one is done;
+// the time until the last is done.
+bool ReadAllPolled(const std::vector<lucor_ILuController*>& controllers, double& seconds)
+{
+    const Clock::time_point start = Clock::now();
+    for (lucor_ILuController* controller : controllers) {
+        if (!lucor_ILuController_BeginTransaction(controller, LUCOR_TRANSACTION_READ_ALL))
+            return false;
+    }
+    std::vector<bool> done(controllers.size(), false);
+    for (size_t left = controllers.size(); left > 0;) {
+        for (size_t k = 0; k < controllers.size(); ++k) {
+            if (!done[k] && lucor_ILuController_IsTransactionDone(controllers[k])) {
+                done[k] = true;
+                --left;
+            }
+        }
+        if (left > 0)
+            std::this_thread::sleep_for(HOST_POLL);
+    }
+    seconds = Seconds(start, Clock::now());
+    bool finished = true;
+    for (lucor_ILuController* controller : controllers)
+        finished = lucor_ILuController_WaitForTransaction(controller) && finished;
+    return finished;
+}
+
+// A host begins whenever its own work says so, not in step with the
+// library's timer: every iteration starts at another point of its period.
+class CRandomPhase
+{
+public:
+    void Wait() { std::this_thread::sleep_for(std::chrono::microseconds(m_phase(m_random))); }
+
+private:
+    std::mt19937 m_random{15};
+    std::uniform_int_distribution<int> m_phase{0, TIMER_PERIOD_US - 1};
+};
+
+void BM_ReadAllMany(benchmark::State& state)
+{
+    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
+    if (!world)
+        return;
+    std::vector<lucor_ILuController*> controllers;
+    for (int k = 0; k < state.range(0); ++k)
+        controllers.push_back(world->Controller(k));
+    CRandomPhase phase;
+    for (auto _ : state) {
+        phase.Wait();
+        double seconds = 0;
+        if (!ReadAllPolled(controllers, seconds)) {
+            state.SkipWithError("a read-all failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    world->Simulator().ClearReceived();
+}
+BENCHMARK(BM_ReadAllMany)->Arg(1)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_WriteReadBack(benchmark::State& state)
+{
+    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
+    if (!world)
+        return;
+    lucor_ILuController* controller = world->Controller(0);
+    for (auto _ : state) {
+        if (!Transact(controller, LUCOR_TRANSACTION_WRITE_PARAMS) ||
+            !Transact(controller, LUCOR_TRANSACTION_READ_ALL)) {
+            state.SkipWithError("the write or its read-back failed");
+            break;
+        }
+    }
+    world->Simulator().ClearReceived();
+}
+BENCHMARK(BM_WriteReadBack)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A bare blocking socket that speaks the exchanges of a read-all itself.
+class CBareClient
+{
+public:
+    explicit CBareClient(const QString& address)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(CONTROLLER_TCP_PORT);
+        ::inet_pton(AF_INET, address.toLatin1().constData(), &to.sin_addr);
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~CBareClient() { ::close(m_fd); }
+    CBareClient(const CBareClient&) = delete;
+    CBareClient& operator=(const CBareClient&) = delete;
+
+    bool IsConnected() const { return m_connected; }
+
+    // Sends the command and reads until the expected text has come.
+    bool Exchange(const std::string& command, const std::string& expected)
+    {
+        if (::send(m_fd, command.data(), command.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(command.size()))
+            return false;
+        std::string received;
+        char buffer[4096];
+        while (received.find(expected) == std::string::npos) {
+            const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return false;
+            received.append(buffer, static_cast<size_t>(got));
+        }
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+void BM_SimulatorAnswer(benchmark::State& state)
+{
+    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
+    if (!world)
+        return;
+    CBareClient client(ControllerAddress(0));
+    if (!client.IsConnected()) {
+        state.SkipWithError("no connection to the simulated controller");
+        return;
+    }
+    for (auto _ : state) {
+        if (!client.Exchange("+\r", "+") || !client.Exchange("RA\r", "A!\r") || !client.Exchange("-\r", "-")) {
+            state.SkipWithError("the simulated controller did not answer");
+            break;
+        }
+    }
+    world->Simulator().ClearReceived();
+}
+BENCHMARK(BM_SimulatorAnswer)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+} // namespace lucor::bench

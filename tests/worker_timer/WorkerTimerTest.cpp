@@ -1,0 +1,103 @@
+// An idle library does not wake its worker thread; a transaction that begins
+// is still stepped by the timer, on its own, until it is done.
+#include "SimulatedController.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace lucor;
+using namespace lucor::sim;
+using namespace lucor::test;
+
+namespace {
+
+class WorkerTimerTest : public SimulatedControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedControllerTest::SetUp();
+        ASSERT_EQ(simulator.AddNetworkController(DefaultNetworkConfig(0)), 0) << qPrintable(simulator.LastError());
+        ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
+        controller = AddController(0);
+        ASSERT_TRUE(controller->Connect());
+        RunOnWorker(api, [this] { workerTid = static_cast<long>(syscall(SYS_gettid)); });
+    }
+
+    // How often the worker thread has gone to sleep and woken again.
+    long WorkerWakeUps() const
+    {
+        QFile status(QString("/proc/self/task/%1/status").arg(workerTid));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        }
+        return -1;
+    }
+
+    long WakeUpsDuring(int ms) const
+    {
+        const long before = WorkerWakeUps();
+        QThread::msleep(static_cast<unsigned long>(ms));
+        return WorkerWakeUps() - before;
+    }
+
+    // Polled as the program polls, never waited for.
+    bool DoneWithin(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!controller->IsTransactionDone()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+    CLuControllerNWLUX* controller = nullptr;
+    long workerTid = 0;
+};
+
+} // namespace
+
+TEST_F(WorkerTimerTest, AnIdleWorkerSleeps)
+{
+    ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+    WakeUpsDuring(100); // a pass that was due
+    // Twenty passes a second while it ran; none now.
+    EXPECT_LE(WakeUpsDuring(1000), 2);
+}
+
+TEST_F(WorkerTimerTest, TheTimerStepsEveryTransactionThatBegins)
+{
+    for (int type : {TRANSACTION_READ_ALL, TRANSACTION_WRITE_PARAMS, TRANSACTION_READ_STATUS}) {
+        // The timer rests in between: each begin must bring it back.
+        WakeUpsDuring(200);
+        ASSERT_TRUE(controller->BeginTransaction(type)) << type;
+        EXPECT_TRUE(DoneWithin(2000)) << "type " << type << " was not stepped by the timer";
+        EXPECT_TRUE(controller->WaitForTransaction()) << type;
+    }
+}
+
+TEST_F(WorkerTimerTest, AnAbortedTransactionLetsTheTimerRest)
+{
+    // A raw send whose end marker never comes runs until it is aborted.
+    const QByteArray command = "RT\r";
+    const QByteArray marker = "never";
+    QByteArray reply(64, '\0');
+    controller->SetBuffersForRawSend(command.constData(), command.size(), reply.data(), reply.size(),
+                                     marker.constData(), marker.size());
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_RAW_SEND));
+    EXPECT_GE(WakeUpsDuring(500), 5) << "stepped while it runs";
+    EXPECT_FALSE(controller->IsTransactionDone());
+    controller->AbortTransaction();
+    WakeUpsDuring(100);
+    EXPECT_LE(WakeUpsDuring(1000), 2);
+}
