@@ -1,0 +1,147 @@
+// The trigger panel's buttons against the simulator: software triggers, once
+// and repeated at 10 Hz, and the trigger-active states of the listening
+// inputs.
+#include "SimulatedWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace lucor::test {
+namespace {
+
+class TriggerTest : public SimulatedWindowTest
+{
+protected:
+    int StartInMode(int modeCode, const std::function<void(sim::ControllerState&)>& adjust = nullptr)
+    {
+        return StartConnected(WithoutLighthead(sim::DefaultNetworkConfig(0)), [&](sim::ControllerState& s) {
+            s.runningModeCode = modeCode;
+            if (adjust)
+                adjust(s);
+        });
+    }
+    // Presses a row's button and waits for the status read that follows.
+    void Press(int input)
+    {
+        QTest::mouseClick(TriggerRowAt(input).triggerButton, Qt::LeftButton);
+        ASSERT_TRUE(WaitForIdle());
+    }
+    int Count(int index, int input) const { return simulator.State(index).triggerInputs[input].eventCount; }
+    std::vector<int> Actives(int index) const
+    {
+        std::vector<int> actives;
+        for (const sim::TriggerInput& input : simulator.State(index).triggerInputs)
+            actives.push_back(input.active);
+        return actives;
+    }
+};
+
+TEST_F(TriggerTest, SinglePulseCountsInTheDeviceAndTheStatusReadShowsIt)
+{
+    const int net = StartInMode(3);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(window->TriggerPanel()->SoftwareTriggerBox()->isEnabled());
+    EXPECT_EQ(TriggerRowAt(1).triggerButton->text(), "Fire");
+    ASSERT_TRUE(TriggerRowAt(1).triggerButton->isEnabled());
+
+    Press(1);
+    // The trigger needs no exchange; the status read brackets its own.
+    EXPECT_EQ(TakeLines(net), (std::vector<std::string>{"XT#1\r", "+\r", "RT\r", "-\r"}));
+    EXPECT_EQ(Count(net, 1), 1);
+    EXPECT_EQ(Count(net, 0), 0);
+    EXPECT_EQ(TriggerRowAt(1).counterLabel->text(), "1");
+    EXPECT_EQ(TriggerRowAt(0).counterLabel->text(), "0");
+}
+
+TEST_F(TriggerTest, RepeatedTriggeringRunsAtTenHertzUntilOk)
+{
+    const int net = StartInMode(3);
+    ASSERT_FALSE(HasFatalFailure());
+    QComboBox* how = window->TriggerPanel()->SoftwareTriggerBox();
+    how->setCurrentIndex(how->findText("Repeated 10Hz"));
+
+    QString title;
+    QString text;
+    bool windowEnabled = true;
+    bool boxEnabled = false;
+    qint64 fiveAfterMs = 0;
+    QElapsedTimer clock;
+    OnNextModal([&](QWidget* modal) {
+        clock.start();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        windowEnabled = window->isEnabled();
+        boxEnabled = box->isEnabled();
+        // The box's own event loop runs the triggers: look on from there too.
+        auto* watch = new QTimer(box);
+        QObject::connect(watch, &QTimer::timeout, [&, box, watch] {
+            if (Count(net, 0) < 5)
+                return;
+            fiveAfterMs = clock.elapsed();
+            watch->stop();
+            box->button(QMessageBox::Ok)->click();
+        });
+        watch->start(10);
+    });
+    QTest::mouseClick(TriggerRowAt(0).triggerButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_EQ(title, "LucorClient");
+    EXPECT_EQ(text, "Repeated software triggering started.\nPress OK to cancel.");
+    EXPECT_FALSE(windowEnabled);
+    EXPECT_TRUE(boxEnabled);
+    EXPECT_TRUE(window->isEnabled());
+    // Five triggers 100 ms apart take at least 400 ms.
+    EXPECT_GE(fiveAfterMs, 400);
+    const int count = Count(net, 0);
+    EXPECT_GE(count, 5);
+    QTest::qWait(300);
+    EXPECT_EQ(Count(net, 0), count);
+    const std::vector<std::string> lines = TakeLines(net);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "XT#0\r"), count);
+    EXPECT_EQ(TriggerRowAt(0).counterLabel->text(), QString::number(count));
+}
+
+TEST_F(TriggerTest, StartStopWritesTheActiveStatesAndAReadShowsThem)
+{
+    const int net = StartInMode(1, [](sim::ControllerState& s) { s.triggerInputs[1].active = 0; });
+    ASSERT_FALSE(HasFatalFailure());
+    // Read as listening (the device's states 3 and 1: mode and active bits).
+    EXPECT_EQ(TriggerRowAt(0).triggerButton->text(), "Stop");
+    EXPECT_TRUE(TriggerRowAt(0).activeBox->isChecked());
+    EXPECT_EQ(TriggerRowAt(1).triggerButton->text(), "Start");
+    EXPECT_FALSE(TriggerRowAt(1).activeBox->isChecked());
+    EXPECT_TRUE(TriggerRowAt(0).triggerButton->toolTip().contains("Start/stop listening to trigger input"));
+
+    // Stopping one input leaves the others as they are.
+    Press(0);
+    EXPECT_EQ(TakeLines(net), (std::vector<std::string>{"+\r", "N#0#0\r", "N#1#0\r", "N#2#1\r", "N#3#1\r", "-\r", "+\r",
+                                                        "RT\r", "-\r"}));
+    EXPECT_EQ(Actives(net), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(TriggerRowAt(0).triggerButton->text(), "Start");
+    EXPECT_FALSE(TriggerRowAt(0).activeBox->isChecked());
+
+    Press(1);
+    EXPECT_EQ(Actives(net), (std::vector<int>{0, 1, 1, 1}));
+    EXPECT_EQ(TriggerRowAt(1).triggerButton->text(), "Stop");
+
+    // What the device holds comes back with a read.
+    sim::ControllerState changed = simulator.State(net);
+    changed.triggerInputs[3].active = 0;
+    simulator.SetState(net, changed);
+    Read();
+    const char* expected[] = {"Start", "Stop", "Stop", "Start"};
+    for (int input = 0; input < 4; ++input) {
+        EXPECT_EQ(TriggerRowAt(input).triggerButton->text(), expected[input]) << input;
+        EXPECT_EQ(TriggerRowAt(input).activeBox->isChecked(), QString(expected[input]) == "Stop") << input;
+    }
+}
+
+} // namespace
+} // namespace lucor::test
