@@ -67,6 +67,27 @@ TEST_F(LogAndQueue, ConnectionAndDeviceMessagesReachTheirControllersLog)
     EXPECT_TRUE(WaitUntil([&] { return LogRows(*window).count(connected) == 2; }));
 }
 
+TEST_F(LogAndQueue, LostConnectionShowsAndConnectsAgain)
+{
+    const int net = AddNetwork(sim::DefaultNetworkConfig(0));
+    Start();
+    Find(true, false);
+    Connect(net);
+    ASSERT_FALSE(HasFatalFailure());
+    TakeLines(net);
+    // The device ends the connection; the library notices at once.
+    simulator.DropConnections(net);
+    ASSERT_TRUE(WaitUntil([&] { return !ControllerOf(net).IsConnected(); }));
+    QTest::mouseClick(window->m_readButton, Qt::LeftButton);
+    EXPECT_FALSE(Polling());
+    EXPECT_TRUE(TakeLines(net).empty());
+    EXPECT_EQ(window->m_controllersTree->topLevelItem(0)->toolTip(0), "Disconnected");
+    EXPECT_FALSE(window->m_readButton->isEnabled());
+    Connect(net);
+    EXPECT_EQ(TakeLines(net), (std::vector<std::string>{"+\r", "RA\r", "-\r"}));
+    EXPECT_EQ(window->m_controllersTree->topLevelItem(0)->toolTip(0), "Connected");
+}
+
 TEST_F(LogAndQueue, FailedConnectIsLoggedAndLeavesTheRowDisconnected)
 {
     const int net = AddNetwork(sim::DefaultNetworkConfig(0));

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
 
@@ -230,6 +231,58 @@ TEST_F(ReadSend, ControllerWithoutTriggerInputsOrVoltageOutputs)
               (std::vector<std::string>{"+\r", "PE#0\r", "PC#0#0\r", "PI#0#255\r", "PC#1#0\r", "PI#1#255\r", "PM#0#0\r",
                                         "SP\r", "-\r", "+\r", "RA\r", "-\r"}));
     EXPECT_EQ(simulator.State(net).storeCount, 1);
+}
+
+TEST_F(ReadSend, CheckLimitsToTheLightheadWithoutSending)
+{
+    const int net = StartConnected(sim::DefaultNetworkConfig(0), [](sim::ControllerState& s) {
+        s.runningModeCode = 3; // pulsed
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(window->m_checkParamsButton->isEnabled());
+    QSpinBox* current = window->PhysOutputPanel()->ChannelRows()[0].currentSpin;
+    ASSERT_EQ(window->PhysOutputPanel()->ChannelRows()[0].triggerCombo->currentText(), "Trigger 1");
+    current->setValue(15000);
+    QTest::mouseClick(window->m_checkParamsButton, Qt::LeftButton);
+    // Two strings of 4 A each in parallel: 8 A for the circuit.
+    EXPECT_EQ(current->value(), 8000);
+    EXPECT_TRUE(TakeLines(net).empty());
+    EXPECT_EQ(simulator.State(net).currentOutputs[0].currentMa, 0);
+}
+
+TEST_F(ReadSend, ParameterFileKeepsTheEditsUntilTheyAreOpenedAndSent)
+{
+    const int net = StartConnected(WithoutLighthead(sim::DefaultNetworkConfig(0)),
+                                   [](sim::ControllerState& s) { s.runningModeCode = 1; });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(window->m_checkParamsButton->isEnabled()); // no lighthead
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("edited.lucor_par");
+    QSpinBox* current = window->PhysOutputPanel()->ChannelRows()[0].currentSpin;
+    QSpinBox* delay = TriggerRowAt(0).delaySpin;
+    current->setValue(1234);
+    delay->setValue(55);
+    ChooseNextFile(file);
+    QTest::mouseClick(window->m_saveButton, Qt::LeftButton);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(TakeLines(net).empty());
+
+    // Read back what the device holds, then open the file again.
+    Read();
+    EXPECT_EQ(current->value(), 0);
+    TakeLines(net);
+    ChooseNextFile(file);
+    QTest::mouseClick(window->m_openButton, Qt::LeftButton);
+    EXPECT_EQ(current->value(), 1234);
+    EXPECT_EQ(delay->value(), 55);
+    EXPECT_TRUE(TakeLines(net).empty());
+
+    Send();
+    const std::vector<std::string> lines = TakeLines(net);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PC#0#1234\r"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PT#0#55#1#200\r"), lines.end());
+    EXPECT_EQ(simulator.State(net).currentOutputs[0].currentMa, 1234);
 }
 
 TEST_F(ReadSend, SendAnsweredNoSendsNothing)

@@ -3,6 +3,8 @@
 #include "main/CFindDlg.h"
 #include "main/TTreeWidgetItem.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace lucor::test {
@@ -151,6 +153,21 @@ void SimulatedWindowTest::Send()
     AnswerNextMessageBox(QMessageBox::Yes);
     QTest::mouseClick(window->m_sendButton, Qt::LeftButton);
     ASSERT_TRUE(WaitForIdle());
+}
+
+void SimulatedWindowTest::ChooseNextFile(const QString& path)
+{
+    OnNextModal([path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        // The name field has the focus, and selectFile leaves it alone.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
 }
 
 bool SimulatedWindowTest::WaitForIdle(int timeoutMs) const

@@ -68,6 +68,9 @@ protected:
     void Read();
     void Send();
 
+    // Picks this path in the next file dialog.
+    static void ChooseNextFile(const QString& path);
+
     bool Polling() const { return window->m_progressBar->isVisible(); }
     bool WaitForIdle(int timeoutMs = 5000) const;
     // The lines a controller received since the last call for it.
