@@ -83,9 +83,25 @@ TEST_F(LogAndQueue, LostConnectionShowsAndConnectsAgain)
     EXPECT_TRUE(TakeLines(net).empty());
     EXPECT_EQ(window->m_controllersTree->topLevelItem(0)->toolTip(0), "Disconnected");
     EXPECT_FALSE(window->m_readButton->isEnabled());
+    // Nor does a transaction start from elsewhere.
+    window->StartTransaction(ControllerOf(net), 1);
+    EXPECT_FALSE(Polling());
+    EXPECT_TRUE(TakeLines(net).empty());
     Connect(net);
     EXPECT_EQ(TakeLines(net), (std::vector<std::string>{"+\r", "RA\r", "-\r"}));
     EXPECT_EQ(window->m_controllersTree->topLevelItem(0)->toolTip(0), "Connected");
+}
+
+TEST_F(LogAndQueue, ConnectOfAConnectedControllerOnlyRefreshes)
+{
+    const int net = StartConnected(WithoutLighthead(sim::DefaultNetworkConfig(0)));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FALSE(window->m_connectButton->isEnabled());
+    window->OnConnectController();
+    EXPECT_FALSE(Polling());
+    EXPECT_TRUE(TakeLines(net).empty());
+    EXPECT_TRUE(ControllerOf(net).IsConnected());
+    EXPECT_TRUE(window->m_readButton->isEnabled());
 }
 
 TEST_F(LogAndQueue, FailedConnectIsLoggedAndLeavesTheRowDisconnected)

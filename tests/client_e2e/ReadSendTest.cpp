@@ -204,6 +204,34 @@ TEST_F(ReadSend, SendWritesExactlyTheEditsAndReadsThemBack)
     EXPECT_TRUE(w.m_sendButton->isEnabled());
 }
 
+TEST_F(ReadSend, SendIsOneOperationThroughTheWriteAndTheReadBack)
+{
+    const int net = StartConnected(WithoutLighthead(sim::DefaultNetworkConfig(0)));
+    ASSERT_FALSE(HasFatalFailure());
+    sim::ControllerFaults late;
+    late.replyDelayMs = 40;
+    simulator.SetFaults(net, late);
+    QSpinBox* current = window->PhysOutputPanel()->ChannelRows()[0].currentSpin;
+    current->setValue(700);
+    AnswerNextMessageBox(QMessageBox::Yes);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(window->m_sendButton, Qt::LeftButton);
+    ASSERT_TRUE(Polling());
+    ASSERT_TRUE(WaitForIdle(8000));
+    const qint64 wall = clock.elapsed();
+
+    // The bar stayed up until the read-back had ended.
+    const std::vector<std::string> lines = TakeLines(net);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), (std::vector<std::string>{"+\r", "RA\r", "-\r"}));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "SP\r"), lines.end());
+    EXPECT_EQ(current->value(), 700);
+    // The time shown is that of both transactions together.
+    EXPECT_LE(ElapsedShown(*window), wall);
+    EXPECT_GE(ElapsedShown(*window), wall - 150);
+}
+
 TEST_F(ReadSend, ControllerWithoutTriggerInputsOrVoltageOutputs)
 {
     sim::ControllerConfig config = WithoutLighthead(sim::DefaultNetworkConfig(0));

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <algorithm>
 
@@ -54,6 +55,23 @@ TEST_F(TriggerTest, SinglePulseCountsInTheDeviceAndTheStatusReadShowsIt)
     EXPECT_EQ(Count(net, 1), 1);
     EXPECT_EQ(Count(net, 0), 0);
     EXPECT_EQ(TriggerRowAt(1).counterLabel->text(), "1");
+    EXPECT_EQ(TriggerRowAt(0).counterLabel->text(), "0");
+}
+
+TEST_F(TriggerTest, DeviceCounterWrapsAndTimesOutsideTheRangesAreHeldInThem)
+{
+    const int net = StartInMode(3, [](sim::ControllerState& s) {
+        s.triggerInputs[0].eventCount = 65535;
+        s.triggerInputs[1] = {0, 0, 0, 1, 1, 0};
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(TriggerRowAt(0).counterLabel->text(), "65535");
+    // A zero period never reaches the panel: the library holds the read
+    // times at their range minimums (2 + 1 + 200 us).
+    EXPECT_EQ(TriggerRowAt(1).delaySpin->value(), 2);
+    EXPECT_EQ(TriggerRowAt(1).frequencyLabel->text(), "4926.1");
+    Press(0);
+    EXPECT_EQ(Count(net, 0), 0);
     EXPECT_EQ(TriggerRowAt(0).counterLabel->text(), "0");
 }
 
