@@ -152,6 +152,9 @@ TEST_F(LogAndQueue, SecondControllerWaitsForTheFirstOnesTransaction)
          {static_cast<QWidget*>(window->m_findButton), static_cast<QWidget*>(window->m_readButton),
           static_cast<QWidget*>(window->m_sendButton), static_cast<QWidget*>(window->m_disconnectButton)})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+    // Nor may the broadcast (its page is off) or a firmware update begin.
+    EXPECT_FALSE(window->m_broadcastButton->isEnabled());
+    EXPECT_FALSE(window->m_firmwareUpdateButton->isEnabled());
     const int datagrams = simulator.ReceivedDatagrams().size();
     window->OnReadController();
     window->StartTransaction(second, 4);
@@ -167,6 +170,8 @@ TEST_F(LogAndQueue, SecondControllerWaitsForTheFirstOnesTransaction)
     ASSERT_TRUE(WaitForIdle(8000));
     EXPECT_EQ(ControllerOf(slow).GetTransaction(), 0);
     EXPECT_TRUE(window->m_readButton->isEnabled());
+    EXPECT_TRUE(window->m_broadcastButton->isEnabled());
+    EXPECT_TRUE(window->m_firmwareUpdateButton->isEnabled());
     Read();
     EXPECT_EQ(TakeLines(other), (std::vector<std::string>{"+\r", "RA\r", "-\r"}));
 }

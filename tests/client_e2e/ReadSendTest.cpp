@@ -454,6 +454,11 @@ TEST_F(ReadSend, TransactionOfASilentDeviceIsAbortedAfterTenSeconds)
     EXPECT_FALSE(window->m_findButton->isEnabled());
     EXPECT_FALSE(window->m_readButton->isEnabled());
     EXPECT_FALSE(window->m_disconnectButton->isEnabled());
+    EXPECT_FALSE(window->m_sendButton->isEnabled());
+    EXPECT_FALSE(window->m_tabWidget->isTabEnabled(0));
+    EXPECT_FALSE(window->m_tabWidget->isTabEnabled(1));
+    EXPECT_FALSE(window->m_firmwareUpdateButton->isEnabled());
+    EXPECT_FALSE(window->m_broadcastButton->isEnabled());
     // The bar sweeps once a second.
     int wraps = 0;
     int highest = 0;
