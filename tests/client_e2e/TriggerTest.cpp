@@ -161,5 +161,21 @@ TEST_F(TriggerTest, StartStopWritesTheActiveStatesAndAReadShowsThem)
     }
 }
 
+TEST_F(TriggerTest, PressOutsideTheSoftwareModesWithoutTriggerActiveSendsNothing)
+{
+    sim::ControllerConfig older = WithoutLighthead(sim::DefaultNetworkConfig(0));
+    older.firmwareVersion = "1.2.9";
+    const int net = StartConnected(older, [](sim::ControllerState& s) { s.runningModeCode = 1; });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(window->m_modeCB->currentText(), "External Trigger");
+    EXPECT_EQ(TriggerRowAt(0).triggerButton->text(), "Fire");
+    ASSERT_TRUE(TriggerRowAt(0).triggerButton->isEnabled());
+    QTest::mouseClick(TriggerRowAt(0).triggerButton, Qt::LeftButton);
+    EXPECT_FALSE(Polling());
+    EXPECT_TRUE(TakeLines(net).empty());
+    EXPECT_EQ(Count(net, 0), 0);
+    EXPECT_EQ(Actives(net), (std::vector<int>{1, 1, 1, 1}));
+}
+
 } // namespace
 } // namespace lucor::test
