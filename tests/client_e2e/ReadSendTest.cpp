@@ -213,14 +213,26 @@ TEST_F(ReadSend, SendIsOneOperationThroughTheWriteAndTheReadBack)
     simulator.SetFaults(net, late);
     QSpinBox* current = window->PhysOutputPanel()->ChannelRows()[0].currentSpin;
     current->setValue(700);
+    const int before = simulator.ReceivedLines(net).size();
     AnswerNextMessageBox(QMessageBox::Yes);
-    QElapsedTimer clock;
-    clock.start();
+    // The click returns once the write has begun.
+    QElapsedTimer beforeClick;
+    beforeClick.start();
     QTest::mouseClick(window->m_sendButton, Qt::LeftButton);
+    QElapsedTimer afterClick;
+    afterClick.start();
     ASSERT_TRUE(Polling());
-    ASSERT_TRUE(WaitForIdle(8000));
-    const qint64 wall = clock.elapsed();
-
+    // When the read-back is seen under way, with the bar still up.
+    qint64 readBackSeen = -1;
+    while (afterClick.elapsed() < 8000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!Polling())
+            break;
+        if (readBackSeen < 0 && simulator.ReceivedLines(net).mid(before).contains("RA\r"))
+            readBackSeen = afterClick.elapsed();
+    }
+    ASSERT_FALSE(Polling());
+    ASSERT_GE(readBackSeen, 0);
     // The bar stayed up until the read-back had ended.
     const std::vector<std::string> lines = TakeLines(net);
     ASSERT_GE(lines.size(), 3u);
@@ -228,8 +240,8 @@ TEST_F(ReadSend, SendIsOneOperationThroughTheWriteAndTheReadBack)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "SP\r"), lines.end());
     EXPECT_EQ(current->value(), 700);
     // The time shown is that of both transactions together.
-    EXPECT_LE(ElapsedShown(*window), wall);
-    EXPECT_GE(ElapsedShown(*window), wall - 150);
+    EXPECT_LE(ElapsedShown(*window), beforeClick.elapsed());
+    EXPECT_GT(ElapsedShown(*window), readBackSeen);
 }
 
 TEST_F(ReadSend, ControllerWithoutTriggerInputsOrVoltageOutputs)

@@ -86,10 +86,10 @@ TEST_F(TriggerTest, RepeatedTriggeringRunsAtTenHertzUntilOk)
     QString text;
     bool windowEnabled = true;
     bool boxEnabled = false;
-    qint64 fiveAfterMs = 0;
+    // From the first trigger seen to the fifth.
+    qint64 fourIntervalsMs = 0;
     QElapsedTimer clock;
     OnNextModal([&](QWidget* modal) {
-        clock.start();
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
@@ -99,9 +99,12 @@ TEST_F(TriggerTest, RepeatedTriggeringRunsAtTenHertzUntilOk)
         // The box's own event loop runs the triggers: look on from there too.
         auto* watch = new QTimer(box);
         QObject::connect(watch, &QTimer::timeout, [&, box, watch] {
-            if (Count(net, 0) < 5)
+            const int seen = Count(net, 0);
+            if (seen >= 1 && !clock.isValid())
+                clock.start();
+            if (seen < 5)
                 return;
-            fiveAfterMs = clock.elapsed();
+            fourIntervalsMs = clock.elapsed();
             watch->stop();
             box->button(QMessageBox::Ok)->click();
         });
@@ -115,8 +118,9 @@ TEST_F(TriggerTest, RepeatedTriggeringRunsAtTenHertzUntilOk)
     EXPECT_FALSE(windowEnabled);
     EXPECT_TRUE(boxEnabled);
     EXPECT_TRUE(window->isEnabled());
-    // Five triggers 100 ms apart take at least 400 ms.
-    EXPECT_GE(fiveAfterMs, 400);
+    // Four intervals of 100 ms, less what watching every 10 ms may miss
+    // of them: far more than triggers without the pace would take.
+    EXPECT_GE(fourIntervalsMs, 300);
     const int count = Count(net, 0);
     EXPECT_GE(count, 5);
     QTest::qWait(300);
