@@ -86,8 +86,9 @@ TEST_F(TriggerTest, RepeatedTriggeringRunsAtTenHertzUntilOk)
     QString text;
     bool windowEnabled = true;
     bool boxEnabled = false;
-    // From the first trigger seen to the fifth.
-    qint64 fourIntervalsMs = 0;
+    // The triggers seen once there are five, and the time since the click.
+    int seenCount = 0;
+    qint64 seenAfterMs = 0;
     QElapsedTimer clock;
     OnNextModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
@@ -100,16 +101,16 @@ TEST_F(TriggerTest, RepeatedTriggeringRunsAtTenHertzUntilOk)
         auto* watch = new QTimer(box);
         QObject::connect(watch, &QTimer::timeout, [&, box, watch] {
             const int seen = Count(net, 0);
-            if (seen >= 1 && !clock.isValid())
-                clock.start();
             if (seen < 5)
                 return;
-            fourIntervalsMs = clock.elapsed();
+            seenCount = seen;
+            seenAfterMs = clock.elapsed();
             watch->stop();
             box->button(QMessageBox::Ok)->click();
         });
         watch->start(10);
     });
+    clock.start();
     QTest::mouseClick(TriggerRowAt(0).triggerButton, Qt::LeftButton);
     ASSERT_TRUE(WaitForIdle());
 
@@ -118,9 +119,8 @@ TEST_F(TriggerTest, RepeatedTriggeringRunsAtTenHertzUntilOk)
     EXPECT_FALSE(windowEnabled);
     EXPECT_TRUE(boxEnabled);
     EXPECT_TRUE(window->isEnabled());
-    // Four intervals of 100 ms, less what watching every 10 ms may miss
-    // of them: far more than triggers without the pace would take.
-    EXPECT_GE(fourIntervalsMs, 300);
+    // One trigger every 100 ms at most (a coarse timer may run a little early).
+    EXPECT_LE(seenCount, seenAfterMs / 90 + 1);
     const int count = Count(net, 0);
     EXPECT_GE(count, 5);
     QTest::qWait(300);
