@@ -3,8 +3,6 @@
 #include "main/CFindDlg.h"
 #include "main/TTreeWidgetItem.h"
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPushButton>
 
 namespace lucor::test {
@@ -157,17 +155,7 @@ void SimulatedWindowTest::Send()
 
 void SimulatedWindowTest::ChooseNextFile(const QString& path)
 {
-    OnNextModal([path](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        // The name field has the focus, and selectFile leaves it alone.
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(path);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    OnNextModal([path](QWidget* modal) { ChooseFileIn(modal, path); });
 }
 
 bool SimulatedWindowTest::WaitForIdle(int timeoutMs) const
