@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -35,6 +37,23 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Picks a file in a file dialog (any other modal is closed). selectFile
+// leaves a focused name field alone, so the name is typed; the dialog's own
+// accept asks before overwriting.
+inline void ChooseFileIn(QWidget* modal, const QString& path)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) {
+        modal->close();
+        return;
+    }
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    else
+        dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
 }
 
 // Once the next modal dialog is up, hands it to the action (which should

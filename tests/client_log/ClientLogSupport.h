@@ -3,8 +3,6 @@
 #include "CFakeApi.h"
 #include "WindowFixture.h"
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -56,19 +54,7 @@ public:
     // Picks a file in a file dialog.
     static Step ChooseFile(const QString& path)
     {
-        return [path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) {
-                modal->close();
-                return;
-            }
-            // selectFile leaves a focused name field alone: type the name.
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                name->setText(path);
-            else
-                dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept(); // its own, which asks before overwriting
-        };
+        return [path](QWidget* modal) { ChooseFileIn(modal, path); };
     }
 
     const std::vector<SeenBox>& Seen() const { return m_seen; }
