@@ -23,11 +23,7 @@ namespace {
 
 bool Read(const QByteArray& bytes, CDIDLightheadFormat& description)
 {
-    QBuffer file;
-    file.setData(bytes);
-    file.open(QIODevice::ReadOnly);
-    CDIDLightheadXMLReader reader(&description);
-    return reader.Read(&file);
+    return ReadFromBytes<CDIDLightheadXMLReader>(bytes, &description);
 }
 
 void CheckRanges(ILuLightheadCircuit* circuit)

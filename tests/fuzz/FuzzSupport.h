@@ -23,6 +23,16 @@ inline QByteArray Bytes(const uint8_t* data, size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<int>(size));
 }
 
+// A file reader (constructed on its target) over bytes held in memory.
+template <typename TReader, typename TTarget> bool ReadFromBytes(const QByteArray& bytes, TTarget* target)
+{
+    QBuffer file;
+    file.setData(bytes);
+    file.open(QIODevice::ReadOnly);
+    TReader reader(target);
+    return reader.Read(&file);
+}
+
 // A connection whose input is given in chunks: the first is pending at
 // once, each further one arrives with the next wait. Writes are kept.
 class CChunkConnection : public CConnectionBase

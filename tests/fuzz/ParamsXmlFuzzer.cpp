@@ -22,11 +22,7 @@ namespace {
 
 bool Read(const QByteArray& bytes, ILuController& controller)
 {
-    QBuffer file;
-    file.setData(bytes);
-    file.open(QIODevice::ReadOnly);
-    CParamsXMLReader reader(&controller);
-    return reader.Read(&file);
+    return ReadFromBytes<CParamsXMLReader>(bytes, &controller);
 }
 
 // Every user-settable parameter in one list.

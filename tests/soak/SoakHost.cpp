@@ -4,7 +4,7 @@
 // timer steps them side by side. Prints what it did and its resident
 // memory at the start, after the first round and at the end (the first
 // round sets up what the library keeps for its life).
-//   soak_host CONTROLLERS ROUNDS
+//   soak_host CONTROLLERS ROUNDS [--search-while-connected]
 #include <lucor/LucorSDK.h>
 
 #include <cstdio>
@@ -50,7 +50,8 @@ void TransactAll(const std::vector<lucor_ILuController*>& controllers, int type,
     }
 }
 
-void Round(lucor_ILucorAPI* api, int expected, int round, Totals& totals)
+// The listed controllers after a search.
+std::vector<lucor_ILuController*> Search(lucor_ILucorAPI* api, int expected, int round, Totals& totals)
 {
     if (!lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "NWLUX"))
         ++totals.failures;
@@ -61,11 +62,23 @@ void Round(lucor_ILucorAPI* api, int expected, int round, Totals& totals)
         std::fprintf(stderr, "round %d: %u controllers found, %d expected\n", round, count, expected);
         ++totals.failures;
     }
+    const std::vector<lucor_ILuController*> listed(list, list + count);
+    totals.objects.insert(listed.begin(), listed.end());
+    return listed;
+}
+
+// One round: search, connect, read-all, write, disconnect. Searching while
+// connected (the search then comes after the write) keeps the listed
+// objects, so that the memory shows what the rest of a round leaves.
+void Round(lucor_ILucorAPI* api, int expected, int round, bool searchWhileConnected, Totals& totals)
+{
+    static std::vector<lucor_ILuController*> listed;
+    if (!searchWhileConnected || round == 0)
+        listed = Search(api, expected, round, totals);
     std::vector<lucor_ILuController*> connected;
-    for (unsigned i = 0; i < count; ++i) {
-        totals.objects.insert(list[i]);
-        if (lucor_ILuController_Connect(list[i]))
-            connected.push_back(list[i]);
+    for (lucor_ILuController* c : listed) {
+        if (lucor_ILuController_Connect(c))
+            connected.push_back(c);
         else
             ++totals.failures;
     }
@@ -75,6 +88,8 @@ void Round(lucor_ILucorAPI* api, int expected, int round, Totals& totals)
         lucor_IRangeValue_SetValue(lucor_ILuPhysOutput_GetCurrentOutputParams(output, 0), 0.01 * (1 + round % 10));
     }
     TransactAll(connected, LUCOR_TRANSACTION_WRITE_PARAMS, totals);
+    if (searchWhileConnected)
+        listed = Search(api, expected, round, totals);
     for (lucor_ILuController* c : connected) {
         lucor_ILuController_Disconnect(c);
         if (lucor_ILuController_IsConnected(c))
@@ -86,8 +101,9 @@ void Round(lucor_ILucorAPI* api, int expected, int round, Totals& totals)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: soak_host CONTROLLERS ROUNDS\n");
+    const bool searchWhileConnected = argc == 4 && std::string(argv[3]) == "--search-while-connected";
+    if (argc != 3 && !searchWhileConnected) {
+        std::fprintf(stderr, "usage: soak_host CONTROLLERS ROUNDS [--search-while-connected]\n");
         return 2;
     }
     const int controllers = std::atoi(argv[1]);
@@ -98,7 +114,7 @@ int main(int argc, char** argv)
     Totals totals;
     long afterFirst = 0;
     for (int round = 0; round < rounds; ++round) {
-        Round(api, controllers, round, totals);
+        Round(api, controllers, round, searchWhileConnected, totals);
         if (round == 0)
             afterFirst = ResidentKiB();
         std::printf("round %d: %ld transactions, %ld failures, %ld KiB resident\n", round + 1, totals.transactions,
