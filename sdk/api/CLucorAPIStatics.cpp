@@ -8,7 +8,9 @@ namespace lucor {
 double CLucorAPI::RemainingTime(const QElapsedTimer* startTime, double maxWaitTime)
 {
     const double left = maxWaitTime - static_cast<double>(startTime->elapsed()) / 1000.0;
-    return left < 0.0 ? 0.0 : left;
+    // A budget that is not a number leaves no time, so that no wait runs
+    // without end.
+    return left > 0.0 ? left : 0.0;
 }
 
 void CLucorAPI::Sleep(double seconds)

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QMetaType>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,8 +188,9 @@ protected:
     bool IsVoltageIndexValid(int i) const;
 
     CLucorAPI* m_owner;
-    int m_state = 0;
-    int m_transaction = 0;
+    // A host may poll these while the worker steps the transaction.
+    std::atomic<int> m_state{0};
+    std::atomic<int> m_transaction{0};
     std::unique_ptr<IConnection> m_connection;
     bool m_connected = false;
     int m_connectionType = 0;

@@ -92,6 +92,9 @@ private:
     bool m_endLineSeen = false;
     // The running read-all has asked for the lighthead data once already.
     bool m_lightheadRequested = false;
+    // The device echoed the closing "-", so it has taken every line sent
+    // before it; a write counts as done only then.
+    bool m_closeConfirmed = false;
 };
 
 } // namespace lucor

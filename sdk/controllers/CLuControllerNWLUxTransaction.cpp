@@ -8,6 +8,7 @@
 #include "connections/IConnection.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace lucor {
 
@@ -22,18 +23,24 @@ bool IsReadType(int type)
            type == TRANSACTION_READ_LIGHTHEAD || type == TRANSACTION_READ_TRIGGER_ACTIVE;
 }
 
+bool IsWriteType(int type)
+{
+    return type == TRANSACTION_WRITE_PARAMS || type == TRANSACTION_WRITE_TRIGGER_ACTIVE;
+}
+
 // The types the engine exchanges with the device; any other (a combination
 // of bits, an unused bit) sends nothing and is finished at once.
 bool IsExchangedType(int type)
 {
-    return IsReadType(type) || type == TRANSACTION_WRITE_PARAMS || type == TRANSACTION_RAW_SEND ||
-           type == TRANSACTION_WRITE_TRIGGER_ACTIVE;
+    return IsReadType(type) || IsWriteType(type) || type == TRANSACTION_RAW_SEND;
 }
 
-// Handshake attempts of 0.1 s that the remaining time allows.
+// Handshake attempts of 0.1 s that the remaining time allows (a host may
+// give a time-out far beyond what an int counts).
 int Attempts(const QElapsedTimer* clock, double budget)
 {
-    return static_cast<int>(CLucorAPI::RemainingTime(clock, budget) / HANDSHAKE_ATTEMPT_TIME);
+    const double attempts = CLucorAPI::RemainingTime(clock, budget) / HANDSHAKE_ATTEMPT_TIME;
+    return attempts < INT_MAX ? static_cast<int>(attempts) : INT_MAX;
 }
 
 bool CloseExchange(IConnection* connection, int attempts)
@@ -51,6 +58,7 @@ bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clo
     CLuControllerBase::StartTransaction(type, clock, budget);
     m_endLineSeen = false;
     m_lightheadRequested = false;
+    m_closeConfirmed = false;
     if (!IsExchangedType(type))
         return true;
     if (!OpeningHandshake(clock, budget))
@@ -141,7 +149,7 @@ void CLuControllerNWLUxBase::WriteAll(const std::vector<QByteArray>& commands)
 }
 
 // Takes the pending lines, and once the end line has come and nothing is
-// left, closes the exchange (its answer is not required).
+// left, closes the exchange (the step ends whether or not it is answered).
 bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts)
 {
     QString line;
@@ -154,7 +162,7 @@ bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double b
             continue;
         }
         if (m_endLineSeen) {
-            CloseExchange(m_connection.get(), attempts);
+            m_closeConfirmed = CloseExchange(m_connection.get(), attempts);
             return true;
         }
         if (CLucorAPI::RemainingTime(clock, budget) <= 0.0)
@@ -196,15 +204,19 @@ bool CLuControllerNWLUxBase::RawSendStep(int attempts)
     return CloseExchange(m_connection.get(), attempts);
 }
 
+// A write whose closing "-" never came back is not confirmed: its end line
+// may have come before the device took the later commands, and a broken
+// connection loses them.
 bool CLuControllerNWLUxBase::FinishTransaction(const QElapsedTimer* clock, double budget)
 {
+    const bool unconfirmedWrite = IsWriteType(m_transaction) && !m_closeConfirmed;
     if (IsReadType(m_transaction)) {
         m_exchangeRecord = m_workRecord;
         ImportParams(m_exchangeRecord);
     } else if (m_transaction == TRANSACTION_RAW_SEND) {
         CopyToRawReplyBuffer(m_rawReply);
     }
-    return CLuControllerBase::FinishTransaction(clock, budget);
+    return CLuControllerBase::FinishTransaction(clock, budget) && !unconfirmedWrite;
 }
 
 void CLuControllerNWLUxBase::ResetTransaction()
@@ -212,6 +224,7 @@ void CLuControllerNWLUxBase::ResetTransaction()
     CLuControllerBase::ResetTransaction();
     m_endLineSeen = false;
     m_lightheadRequested = false;
+    m_closeConfirmed = false;
 }
 
 } // namespace lucor
