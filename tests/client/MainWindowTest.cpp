@@ -185,6 +185,11 @@ struct StateCase
     std::array<bool, 10> enabled;
 };
 
+void PrintTo(const StateCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class MainWindowStates : public WindowTest, public ::testing::WithParamInterface<StateCase>
 {
 };
@@ -246,7 +251,7 @@ TEST_F(MainWindow, ConnectReadsAtOnceAndPollsToTheEnd)
     // Broadcast sits on the disabled page but keeps its own state.
     EXPECT_TRUE(window->m_broadcastButton->isEnabledTo(window->tab_3));
     EXPECT_FALSE(window->m_firmwareUpdateButton->isEnabled());
-    window->OnFirmwareUpdate();  // refused: no dialog opens to block the test
+    window->OnFirmwareUpdate(); // refused: no dialog opens to block the test
 
     s.completeTransactions = true;
     ASSERT_TRUE(WaitUntil([&] { return !Polling(); }));

@@ -1,5 +1,6 @@
 #include "SimulatedWindow.h"
 
+#include "SimulatorSteps.h"
 #include "main/CFindDlg.h"
 #include "main/TTreeWidgetItem.h"
 
@@ -38,16 +39,12 @@ void SimulatedWindowTest::TearDown()
 
 int SimulatedWindowTest::AddNetwork(const sim::ControllerConfig& config)
 {
-    const int index = simulator.AddNetworkController(config);
-    EXPECT_GE(index, 0) << qPrintable(simulator.LastError());
-    return index;
+    return AddNetworkController(simulator, config);
 }
 
 int SimulatedWindowTest::AddSerial(const sim::ControllerConfig& config)
 {
-    const int index = simulator.AddSerialController(config);
-    EXPECT_GE(index, 0) << qPrintable(simulator.LastError());
-    return index;
+    return AddSerialController(simulator, config);
 }
 
 void SimulatedWindowTest::Start()

@@ -5,6 +5,7 @@
 // serial ones on pseudo-terminals linked into a folder of the test's own,
 // which is the only place the library and the terminal look for ports.
 #include "ClientLogSupport.h"
+#include "SimulatorSteps.h"
 
 #include "main/CFindDlg.h"
 #include "simulator/CSimulator.h"
@@ -44,18 +45,8 @@ protected:
         qunsetenv("LUCOR_SERIAL_DIR");
     }
 
-    int AddNetwork(const sim::ControllerConfig& config)
-    {
-        const int index = simulator.AddNetworkController(config);
-        EXPECT_GE(index, 0) << qPrintable(simulator.LastError());
-        return index;
-    }
-    int AddSerial(const sim::ControllerConfig& config)
-    {
-        const int index = simulator.AddSerialController(config);
-        EXPECT_GE(index, 0) << qPrintable(simulator.LastError());
-        return index;
-    }
+    int AddNetwork(const sim::ControllerConfig& config) { return AddNetworkController(simulator, config); }
+    int AddSerial(const sim::ControllerConfig& config) { return AddSerialController(simulator, config); }
     void StartSimulator() { ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError()); }
 
     // Searches through the find dialog for these kinds of connection.

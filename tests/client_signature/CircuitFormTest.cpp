@@ -61,6 +61,11 @@ struct LimitCase
     int decimals; // -1: an integer box
 };
 
+void PrintTo(const LimitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CircuitFormLimits : public ::testing::TestWithParam<LimitCase>
 {
 };

@@ -57,6 +57,11 @@ struct FailureCase
     std::vector<int> failed;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class EditorPageFailures : public EditorTest, public ::testing::WithParamInterface<FailureCase>
 {
 };

@@ -92,6 +92,11 @@ struct ReplyCase
     Check check;  // none: the record is unchanged
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 const ReplyScope READ = ReplyScope::READ;
 const ReplyScope WRITE = ReplyScope::WRITE_PARAMS;
 const ReplyScope ACTIVE = ReplyScope::WRITE_TRIGGER_ACTIVE;

@@ -5,6 +5,7 @@
 // pseudo-terminals linked into a folder of the test's own, and the API with
 // its worker thread.
 #include "WorkerCall.h"
+#include "SimulatorSteps.h"
 
 #include "controllers/ILuController.h"
 #include "simulator/CSimulator.h"
@@ -57,19 +58,9 @@ protected:
         qunsetenv("LUCOR_SERIAL_DIR");
     }
 
-    int AddNetwork(const sim::ControllerConfig& config)
-    {
-        const int index = simulator.AddNetworkController(config);
-        EXPECT_GE(index, 0) << qPrintable(simulator.LastError());
-        return index;
-    }
+    int AddNetwork(const sim::ControllerConfig& config) { return AddNetworkController(simulator, config); }
 
-    int AddSerial(const sim::ControllerConfig& config)
-    {
-        const int index = simulator.AddSerialController(config);
-        EXPECT_GE(index, 0) << qPrintable(simulator.LastError());
-        return index;
-    }
+    int AddSerial(const sim::ControllerConfig& config) { return AddSerialController(simulator, config); }
 
     // Controller n of the simulator's defaults at another local address.
     static sim::ControllerConfig NetworkAt(int n, const QString& address)
