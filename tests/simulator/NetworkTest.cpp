@@ -215,8 +215,7 @@ TEST_F(NetworkTest, EachAnswerLeavesFromItsControllersOwnAddressAndPort)
         {"discovery to one controller", "10.231.1.2", "Norvake#D", {"10.231.1.2"}},
         {"discovery to an address without a controller", "10.231.0.1", "Norvake#D", {}},
         {"group broadcast", kBroadcast, "Norvake#G#02#00#" + body.toHex().toUpper(), {"10.231.1.2"}},
-        {"address change", kBroadcast, "Norvake#I#" + Mac(1) + "#F#10.231.1.2#255.255.255.0#Line 2#02",
-         {"10.231.1.2"}},
+        {"address change", kBroadcast, "Norvake#I#" + Mac(1) + "#F#10.231.1.2#255.255.255.0#Line 2#02", {"10.231.1.2"}},
         {"application command", kBroadcast, "Norvake#E#" + Mac(0), {"10.231.0.2"}},
         {"application command to its controller", "10.231.0.2", "Norvake#E#" + Mac(0), {"10.231.0.2"}},
     };
