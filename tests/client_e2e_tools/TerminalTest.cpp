@@ -100,8 +100,8 @@ TEST_F(SimulatedTerminal, NetworkControllerGivesTheDirectedBroadcastWhichItAnswe
     EXPECT_TRUE(connectedMeanwhile);
     const QStringList lines = received.split('\n');
     ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith("[Received from IP Address:10.231.0.")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(", UDP Port:30311]")) << lines[0].toStdString();
+    // From the controller's own address and port.
+    EXPECT_EQ(lines[0].toStdString(), "[Received from IP Address:10.231.0.2, UDP Port:30311]");
     EXPECT_TRUE(lines[1].startsWith("VV#Norvake#NWLUX#")) << lines[1].toStdString();
     EXPECT_TRUE(received.contains("VN#Line 1")) << received.toStdString();
     // As typed, once from the terminal's own socket (the namespace may hand

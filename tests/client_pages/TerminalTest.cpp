@@ -100,8 +100,8 @@ TEST_F(Terminal, DatagramToTheControllersAndTheirAnswer)
     ASSERT_TRUE(SimulatorGot("Norvake#D"));
     ASSERT_TRUE(WaitForReceived("VV#Norvake"));
     const QStringList lines = Received().split('\n');
-    EXPECT_TRUE(lines[0].startsWith("[Received from IP Address:10.231.0.")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(", UDP Port:30311]")) << lines[0].toStdString();
+    // From the controller's own address and port.
+    EXPECT_EQ(lines[0].toStdString(), "[Received from IP Address:10.231.0.2, UDP Port:30311]");
     EXPECT_TRUE(lines[1].startsWith("VV#Norvake")) << lines[1].toStdString();
 
     QTest::mouseClick(terminal->m_clearRecievedWindow, Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 using namespace lucor::sim;
 using namespace lucor::sim::test;
@@ -34,13 +35,37 @@ protected:
         return CStreamClient::ConnectTcp(endpoint.address, endpoint.tcpPort);
     }
 
-    // The answers to one broadcast from 10.231.0.1.
-    QList<ReceivedDatagram> Broadcast(const QByteArray& datagram, int ms = 300)
+    // The answers to one datagram from 10.231.0.1.
+    QList<ReceivedDatagram> SendTo(const QString& destination, const QByteArray& datagram, int ms = 300)
     {
         CDatagramClient client("10.231.0.1");
         EXPECT_TRUE(client.IsBound());
-        EXPECT_TRUE(client.Send(kBroadcast, CSimulator::kUdpPort, datagram));
+        EXPECT_TRUE(client.Send(destination, CSimulator::kUdpPort, datagram));
         return client.Collect(ms);
+    }
+    QList<ReceivedDatagram> Broadcast(const QByteArray& datagram, int ms = 300)
+    {
+        return SendTo(kBroadcast, datagram, ms);
+    }
+
+    // The addresses the datagrams came from; each must have come from port 30311.
+    static std::set<std::string> SenderAddresses(const QList<ReceivedDatagram>& datagrams)
+    {
+        std::set<std::string> addresses;
+        for (const ReceivedDatagram& d : datagrams) {
+            EXPECT_EQ(d.senderPort, CSimulator::kUdpPort) << qPrintable(d.senderAddress);
+            addresses.insert(d.senderAddress.toStdString());
+        }
+        return addresses;
+    }
+
+    // A dotted address as an identification writes it: 8 hexadecimal digits.
+    static QByteArray AddressHex(const QString& dotted)
+    {
+        QByteArray hex;
+        for (const QString& part : dotted.split('.'))
+            hex += QByteArray::number(part.toInt(), 16).rightJustified(2, '0').toUpper();
+        return hex;
     }
 
     static std::set<QByteArray> Macs(const QList<ReceivedDatagram>& datagrams)
@@ -134,6 +159,11 @@ TEST_F(NetworkTest, AddressChangeMovesTheController)
     EXPECT_TRUE(answers.first().bytes.contains("VI#" + Mac(0) + "#F#7F000005#FF000000"));
     EXPECT_TRUE(answers.first().bytes.contains("VN#Moved\r"));
     EXPECT_TRUE(answers.first().bytes.endsWith("VG#1A"));
+    // Answered from the address the request reached, answering later from the new one.
+    EXPECT_EQ(SenderAddresses(answers), std::set<std::string>({"10.231.0.2"}));
+    EXPECT_EQ(SenderAddresses(SendTo("10.231.0.255", "Norvake#D")), std::set<std::string>())
+        << "no longer in that network";
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>({"127.0.0.5", "10.231.1.2"}));
 
     const ControllerEndpoint endpoint = simulator.Endpoint(0);
     EXPECT_EQ(endpoint.address, "127.0.0.5");
@@ -143,8 +173,12 @@ TEST_F(NetworkTest, AddressChangeMovesTheController)
     ASSERT_TRUE(moved);
     EXPECT_TRUE(moved->Exchange("RV\r", "V!").contains("VN#Moved"));
 
-    Broadcast("Norvake#I#" + Mac(1) + "#F#192.0.2.7#255.255.255.0#Away");
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#I#" + Mac(1) + "#F#192.0.2.7#255.255.255.0#Away")),
+              std::set<std::string>({"10.231.1.2"}));
     EXPECT_FALSE(simulator.Endpoint(1).listening) << "not an address of this machine";
+    // Like a device given an address of another network, it still answers
+    // broadcasts, from that address.
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>({"127.0.0.5", "192.0.2.7"}));
 }
 
 TEST_F(NetworkTest, GroupBroadcastReachesItsGroupOnly)
@@ -161,6 +195,54 @@ TEST_F(NetworkTest, GroupBroadcastReachesItsGroupOnly)
     EXPECT_EQ(simulator.State(1).voltageOutputs[0].voltage, 12);
     EXPECT_EQ(simulator.State(1).currentOutputs[0].currentMa, 100);
     EXPECT_EQ(simulator.State(0).runningModeCode, 0);
+}
+
+TEST_F(NetworkTest, EachAnswerLeavesFromItsControllersOwnAddressAndPort)
+{
+    QByteArray body(72, '\0');
+    body[1] = 2;
+    body[4] = 12;
+    const struct
+    {
+        const char* name;
+        QString destination;
+        QByteArray datagram;
+        std::set<std::string> senders;
+    } cases[] = {
+        {"discovery broadcast", kBroadcast, "Norvake#D", {"10.231.0.2", "10.231.1.2"}},
+        {"discovery to the first network", "10.231.0.255", "Norvake#D", {"10.231.0.2"}},
+        {"discovery to the second network", "10.231.1.255", "Norvake#D", {"10.231.1.2"}},
+        {"discovery to one controller", "10.231.1.2", "Norvake#D", {"10.231.1.2"}},
+        {"discovery to an address without a controller", "10.231.0.1", "Norvake#D", {}},
+        {"group broadcast", kBroadcast, "Norvake#G#02#00#" + body.toHex().toUpper(), {"10.231.1.2"}},
+        {"address change", kBroadcast, "Norvake#I#" + Mac(1) + "#F#10.231.1.2#255.255.255.0#Line 2#02", {"10.231.1.2"}},
+        {"application command", kBroadcast, "Norvake#E#" + Mac(0), {"10.231.0.2"}},
+        {"application command to its controller", "10.231.0.2", "Norvake#E#" + Mac(0), {"10.231.0.2"}},
+    };
+    for (const auto& c : cases) {
+        const QList<ReceivedDatagram> answers = SendTo(c.destination, c.datagram);
+        EXPECT_EQ(SenderAddresses(answers), c.senders) << c.name;
+        // An identification tells its sender's own address.
+        for (const ReceivedDatagram& d : answers) {
+            if (d.bytes.startsWith("VV#")) {
+                EXPECT_TRUE(d.bytes.contains("#F#" + AddressHex(d.senderAddress) + "#")) << c.name;
+            }
+        }
+    }
+}
+
+TEST_F(NetworkTest, BootloaderAnswersFromTheControllersAddressAndItsPort)
+{
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#B#" + Mac(1))), std::set<std::string>({"10.231.1.2"}));
+    ASSERT_TRUE(simulator.WaitUntil([&] { return simulator.Bootloader(1).active; }, 1000));
+    CDatagramClient client("10.231.0.1");
+    // Connect, device address 00 01 from the serial number's last four digits.
+    ASSERT_TRUE(client.Send("10.231.1.2", CSimulator::kBootloaderPort, QByteArray::fromHex("5AA50001000003")));
+    const QList<ReceivedDatagram> replies = client.Collect(300);
+    ASSERT_EQ(replies.size(), 1);
+    EXPECT_EQ(replies[0].senderAddress.toStdString(), "10.231.1.2");
+    EXPECT_EQ(replies[0].senderPort, CSimulator::kBootloaderPort);
+    EXPECT_EQ(replies[0].bytes.size(), 19);
 }
 
 TEST_F(NetworkTest, SoftwareTriggersDeviceMessagesAndRawCommands)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,10 @@ TEST(Program, ListsItsControllersAndServesThemUntilStopped)
     udp.Send("255.255.255.255", 30311, "Norvake#D");
     const QList<ReceivedDatagram> answers = udp.Collect(300);
     EXPECT_GE(answers.size(), 2);
+    QSet<QString> senders;
+    for (const ReceivedDatagram& answer : answers)
+        senders.insert(answer.senderAddress + ':' + QString::number(answer.senderPort));
+    EXPECT_EQ(senders, QSet<QString>({"10.231.0.2:30311", "10.231.1.2:30311"}));
     for (int i = 0; i < 2; ++i) {
         auto tcp = CStreamClient::ConnectTcp(listing[i]["address"], 30313);
         ASSERT_TRUE(tcp);

@@ -272,4 +272,18 @@ QList<QByteArray> CSimController::AnswerDatagram(const QByteArray& datagram, boo
     return datagrams;
 }
 
+quint32 CSimController::OwnAddress() const
+{
+    return ParseIPv4(m_device.Config().address).value_or(0);
+}
+
+bool CSimController::Hears(quint32 destination) const
+{
+    if (destination == INADDR_BROADCAST)
+        return true;
+    const quint32 address = OwnAddress();
+    const quint32 mask = ParseIPv4(m_device.Config().mask).value_or(0xFFFFFFFF);
+    return address != 0 && (destination == address || destination == (address | ~mask));
+}
+
 } // namespace lucor::sim

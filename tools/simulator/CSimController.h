@@ -57,6 +57,12 @@ public:
     // keeps quiet or its application is down. moved tells that the device
     // moved to a new address.
     QList<QByteArray> AnswerDatagram(const QByteArray& datagram, bool* moved);
+    // Network: whether a datagram sent to this address reaches the device:
+    // one to its own address, to the limited broadcast or to its network's
+    // broadcast address.
+    bool Hears(quint32 destination) const;
+    // Network: its address, 0 when it has none.
+    quint32 OwnAddress() const;
 
     // Network: the bootloader's UDP socket on the controller's address, open
     // while the bootloader runs and its replies leave.

@@ -4,13 +4,9 @@
 #include "simulator/CSimController.h"
 #include "simulator/UdpSockets.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,13 +54,8 @@ bool CSimulator::OpenUdp()
 {
     if (m_udpFd >= 0)
         return true;
-    const int fd = BoundUdpSocket(INADDR_ANY, kUdpPort, &m_error);
-    if (fd < 0)
-        return false;
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-    m_udpFd = fd;
-    return true;
+    m_udpFd = SharedUdpSocket(kUdpPort, &m_error);
+    return m_udpFd >= 0;
 }
 
 int CSimulator::Add(std::unique_ptr<CSimController> controller)

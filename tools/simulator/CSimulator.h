@@ -1,8 +1,8 @@
 #pragma once
 
 // The controller simulator: network controllers (UDP 30311 shared by all of
-// them, TCP on each one's own address) and serial controllers (one
-// pseudo-terminal each), served by a thread of its own so that a caller
+// them, each answering from its own address; TCP on each one's own address)
+// and serial controllers (one pseudo-terminal each), served by a thread of its own so that a caller
 // blocked in a device call does not stall them. Every member may be called
 // from any thread.
 //
@@ -67,7 +67,9 @@ public:
 
     // Both return the controller's index, or -1 (see LastError). A network
     // controller listens on config.address at once; the first one also binds
-    // UDP 30311 on the any-address. Controllers may be added before or after
+    // UDP 30311 on the any-address. A datagram there reaches the controllers
+    // whose address it was sent to, or all whose network a broadcast covers;
+    // each answers from its own address and port 30311. Controllers may be added before or after
     // Start, not after Stop.
     int AddNetworkController(const ControllerConfig& config);
     int AddSerialController(const ControllerConfig& config);
@@ -127,6 +129,7 @@ private:
     struct OutgoingDatagram
     {
         Clock::time_point due;
+        quint32 source; // the answering controller's address
         quint32 address;
         quint16 port;
         QByteArray bytes;

@@ -1,14 +1,12 @@
-// The simulator's thread: one poll over the wake-up event, the shared UDP
-// socket, every TCP listener, bootloader socket and stream.
+// The simulator's thread: one poll over the wake-up event, the controllers'
+// shared UDP socket, every TCP listener, bootloader socket and stream.
 #include "simulator/CSimController.h"
 #include "simulator/CSimulator.h"
 
+#include "simulator/UdpSockets.h"
 #include "simulator/Wire.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,31 +88,21 @@ void CSimulator::ServeDatagrams(Clock::time_point now)
 {
     if (m_udpFd < 0)
         return;
-    char buffer[65536];
-    for (;;) {
-        sockaddr_in from{};
-        socklen_t fromSize = sizeof from;
-        const ssize_t got =
-            ::recvfrom(m_udpFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        const QByteArray bytes(buffer, int(got));
-        const quint32 address = ntohl(from.sin_addr.s_addr);
-        const quint16 port = ntohs(from.sin_port);
-        m_datagrams.append({IPv4Text(address), port, bytes});
-        // One socket answers for every network controller: each that takes
-        // the command sends its own answer.
+    IncomingDatagram datagram;
+    while (ReceiveDatagram(m_udpFd, &datagram)) {
+        m_datagrams.append({IPv4Text(datagram.sender), datagram.senderPort, datagram.bytes});
+        // Every controller that the destination reaches sends its own answer,
+        // from the address at which the request reached it (an address
+        // change is answered from the old address).
         for (auto& c : m_controllers) {
-            if (c->Kind() != ControllerKind::Network)
+            if (c->Kind() != ControllerKind::Network || !c->Hears(datagram.destination))
                 continue;
+            const quint32 source = c->OwnAddress();
             bool moved = false;
-            const QList<QByteArray> answers = c->AnswerDatagram(bytes, &moved);
+            const QList<QByteArray> answers = c->AnswerDatagram(datagram.bytes, &moved);
             const auto due = now + std::chrono::milliseconds(std::max(0, c->Device().Config().faults.replyDelayMs));
             for (const QByteArray& answer : answers)
-                m_outgoing.push_back({due, address, port, answer});
+                m_outgoing.push_back({due, source, datagram.sender, datagram.senderPort, answer});
             if (moved)
                 Move(*c);
         }
@@ -128,12 +116,7 @@ void CSimulator::SendDueDatagrams(Clock::time_point now)
             ++it;
             continue;
         }
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(it->port);
-        to.sin_addr.s_addr = htonl(it->address);
-        const ssize_t sent = ::sendto(m_udpFd, it->bytes.constData(), size_t(it->bytes.size()), 0,
-                                      reinterpret_cast<sockaddr*>(&to), sizeof to);
+        const ssize_t sent = SendDatagramFrom(m_udpFd, it->source, it->address, it->port, it->bytes);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return; // tried again on the next pass
         it = m_outgoing.erase(it);

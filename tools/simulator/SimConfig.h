@@ -70,7 +70,7 @@ struct ControllerConfig
     int group = 1;                // 0 to 255
     QString idCheckMode = "Auto"; // the "VA" line
     bool dhcp = false;
-    QString address; // IPv4; a network controller listens on it (TCP)
+    QString address; // IPv4; a network controller listens on it (TCP) and answers datagrams from it
     QString mask = "255.255.255.0";
     quint16 tcpPort = 30313;
     int currentOutputs = 4; // 0 to 64 each
