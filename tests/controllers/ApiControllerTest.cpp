@@ -433,6 +433,10 @@ TEST_F(ApiControllerTest, SoftwareTrigger)
 {
     EXPECT_FALSE(controller->SendSoftwareTrigger(1)) << "connection closed";
     ASSERT_TRUE(controller->Connect());
+    auto triggers = Count(&CLucorAPI::signalSendSoftwareTrigger);
+    for (int index : {-1, 2, 1000})
+        EXPECT_FALSE(controller->SendSoftwareTrigger(index)) << "no trigger input " << index;
+    EXPECT_EQ(*triggers, 0) << "refused without a signal";
     EXPECT_TRUE(controller->SendSoftwareTrigger(1));
     RunOnWorker(api, [] {});
     EXPECT_EQ(ConnectionOf(0)->device.written, (QList<QByteArray>{"XT#1\r"}));

@@ -289,6 +289,8 @@ TEST_F(NetworkTransactionTest, RawSend)
 TEST_F(NetworkTransactionTest, SoftwareTrigger)
 {
     ConnectAndTakeLines();
+    for (int index : {-1, 4, 1000})
+        EXPECT_FALSE(lucor_ILuController_SendSoftwareTrigger(Handle(), index)) << "no trigger input " << index;
     EXPECT_TRUE(lucor_ILuController_SendSoftwareTrigger(Handle(), 1));
     EXPECT_TRUE(simulator.WaitForLine(0, "XT#1\r", 2000));
     EXPECT_TRUE(simulator.WaitUntil([&] { return simulator.State(0).triggerInputs[1].eventCount == 1; }, 2000));
