@@ -22,7 +22,8 @@ constexpr const char* DISCONNECTED = "Disconnected from device.";
 constexpr double WAIT_POLL = 0.02;
 
 // A transaction recorded but not driven would make the controller refuse
-// every later one, so failed waits, connects and disconnects forget it.
+// every later one, so failed waits forget it, and so do connects and
+// disconnects where the connection was closed or is being closed.
 void ForgetTransaction(CLuControllerBase* ctrl)
 {
     ctrl->ResetTransaction();
@@ -55,7 +56,8 @@ void CLucorAPIHandler::OnChangeConnectionParams(CLuControllerBase* ctrl, const Q
 void CLucorAPIHandler::OnConnectController(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime)
 {
     if (ctrl->IsConnectionOpen(startTime, maxWaitTime)) {
-        ForgetTransaction(ctrl);
+        // Still driven on the open connection: a finished read stays
+        // collectable.
         ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, CONNECTED);
     } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {
         ForgetTransaction(ctrl);
@@ -77,8 +79,7 @@ void CLucorAPIHandler::OnDisconnectController(CLuControllerBase* ctrl, const QEl
         ForgetTransaction(ctrl);
         ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, DISCONNECTED);
     } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {
-        ForgetTransaction(ctrl);
-        ReportConnection(ctrl, RESULT_TIMEOUT, PRIORITY_INFO, nullptr);
+        ReportConnection(ctrl, RESULT_TIMEOUT, PRIORITY_INFO, nullptr); // still open, still driven
     } else {
         ctrl->CloseConnection(startTime, maxWaitTime);
         ForgetTransaction(ctrl);
