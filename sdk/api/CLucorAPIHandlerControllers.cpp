@@ -129,6 +129,11 @@ void CLucorAPIHandler::OnWaitForTransaction(CLuControllerBase* ctrl, const QElap
     while (ctrl->GetState() == TRANSACTION_STATE_RUNNING && remaining > 0.0) {
         if (ctrl->TransactionStep(startTime, maxWaitTime)) {
             ctrl->SetState(TRANSACTION_STATE_DONE);
+        } else if (!ctrl->IsConnectionOpen(startTime, maxWaitTime)) {
+            // The device closed the connection: the rest can never come.
+            ForgetTransaction(ctrl);
+            m_api->SetResult(RESULT_FAILED);
+            return;
         } else {
             CLucorAPI::Sleep(WAIT_POLL);
             remaining = CLucorAPI::RemainingTime(startTime, maxWaitTime);
@@ -181,8 +186,15 @@ void CLucorAPIHandler::OnProcessTimer()
     std::vector<ILuController*>& controllers = m_api->m_controllers;
     for (size_t i = 0; i < controllers.size(); ++i) {
         auto* ctrl = dynamic_cast<CLuControllerBase*>(controllers[i]);
-        if (!ctrl || !ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME))
+        if (!ctrl)
             continue;
+        if (!ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME)) {
+            // The device closed the connection under a running transaction,
+            // which can never finish now: given up, as a failed wait would.
+            if (ctrl->GetState() == TRANSACTION_STATE_RUNNING)
+                ForgetTransaction(ctrl);
+            continue;
+        }
         if (ctrl->GetState() == TRANSACTION_STATE_RUNNING) {
             if (ctrl->TransactionStep(&clock, PROCESS_STEP_TIME))
                 ctrl->SetState(TRANSACTION_STATE_DONE);

@@ -413,6 +413,34 @@ TEST_F(ApiControllerTest, FailedWaitsLeaveNoTransactionRecorded)
     EXPECT_TRUE(controller->BeginTransaction(TRANSACTION_READ_PARAMS));
 }
 
+// A connection closed under a running transaction: the timer's next pass
+// gives the transaction up, as a failed wait would. A finished one is left
+// for the host, whose wait then fails.
+TEST_F(ApiControllerTest, TimerGivesUpATransactionWhoseConnectionClosed)
+{
+    ASSERT_TRUE(controller->Connect());
+    controller->stepsToFinish = 1000000;
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    RunOnWorker(api, [&] { ConnectionOf(0)->open = false; });
+    QElapsedTimer clock;
+    clock.start();
+    while (controller->GetTransaction() != 0 && clock.elapsed() < 3000)
+        QThread::msleep(5);
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
+
+    ASSERT_TRUE(controller->Connect());
+    controller->stepsToFinish = 0;
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(WaitUntilDone(controller));
+    RunOnWorker(api, [&] { ConnectionOf(0)->open = false; });
+    QThread::msleep(200);
+    EXPECT_TRUE(controller->IsTransactionDone());
+    EXPECT_FALSE(controller->WaitForTransaction());
+    EXPECT_EQ(controller->GetTransaction(), 0);
+    EXPECT_EQ(controller->finishes, 0);
+}
+
 TEST_F(ApiControllerTest, ConnectKeepsAndDisconnectForgetsTheTransaction)
 {
     ASSERT_TRUE(controller->Connect());

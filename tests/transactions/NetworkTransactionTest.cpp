@@ -75,6 +75,8 @@ TEST_F(NetworkTransactionTest, ConnectAndDisconnect)
 TEST_F(NetworkTransactionTest, ConnectOnAnOpenConnectionKeepsAFinishedRead)
 {
     ConnectAndTakeLines();
+    RunOnWorker(api, [] {}); // the first connect's message has been delivered
+    messages.Take();
     ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
     QElapsedTimer clock;
     clock.start();
