@@ -9,7 +9,6 @@
 #include <QThread>
 
 #include <ostream>
-#include <string>
 #include <thread>
 
 using namespace lucor;
@@ -25,33 +24,16 @@ enum class Moment
     WhileTheTimerSteps, // a step of the worker's timer, the host polling
 };
 
-const char* Name(Moment moment)
-{
-    switch (moment) {
-    case Moment::BeforeTheBegin:
-        return "BeforeTheBegin";
-    case Moment::WhileTheHostWaits:
-        return "WhileTheHostWaits";
-    case Moment::WhileTheTimerSteps:
-        break;
-    }
-    return "WhileTheTimerSteps";
-}
-
 struct Case
 {
+    const char* name;
     ControllerKind kind;
     Moment moment;
 };
 
-std::string CaseName(const Case& c)
-{
-    return std::string(c.kind == ControllerKind::Network ? "Tcp" : "Serial") + Name(c.moment);
-}
-
 void PrintTo(const Case& c, std::ostream* out)
 {
-    *out << CaseName(c);
+    *out << c.name;
 }
 
 // Far below the operation time-out of 10 s.
@@ -145,12 +127,15 @@ TEST_P(ClosedConnectionTest, NoticedAtTheNextStep)
 }
 
 const Case kCases[] = {
-    {ControllerKind::Network, Moment::BeforeTheBegin}, {ControllerKind::Network, Moment::WhileTheHostWaits},
-    {ControllerKind::Network, Moment::WhileTheTimerSteps}, {ControllerKind::Serial, Moment::BeforeTheBegin},
-    {ControllerKind::Serial, Moment::WhileTheHostWaits}, {ControllerKind::Serial, Moment::WhileTheTimerSteps},
+    {"TcpBeforeTheBegin", ControllerKind::Network, Moment::BeforeTheBegin},
+    {"TcpWhileTheHostWaits", ControllerKind::Network, Moment::WhileTheHostWaits},
+    {"TcpWhileTheTimerSteps", ControllerKind::Network, Moment::WhileTheTimerSteps},
+    {"SerialBeforeTheBegin", ControllerKind::Serial, Moment::BeforeTheBegin},
+    {"SerialWhileTheHostWaits", ControllerKind::Serial, Moment::WhileTheHostWaits},
+    {"SerialWhileTheTimerSteps", ControllerKind::Serial, Moment::WhileTheTimerSteps},
 };
 
 INSTANTIATE_TEST_SUITE_P(Closes, ClosedConnectionTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return CaseName(info.param); });
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 } // namespace
