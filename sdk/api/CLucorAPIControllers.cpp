@@ -59,7 +59,9 @@ void CLucorAPI::AbortTransaction(CLuControllerBase* ctrl)
 
 bool CLucorAPI::SendSoftwareTrigger(CLuControllerBase* ctrl, int triggerIndex)
 {
-    if (ctrl->GetTransaction() != 0)
+    // An index without a trigger input would still go out as a number, one
+    // the device may take for another input.
+    if (ctrl->GetTransaction() != 0 || triggerIndex < 0 || triggerIndex >= ctrl->GetTriggerInputCount())
         return false;
     return CallWorker([&](const QElapsedTimer* clock, double timeout) {
                emit signalSendSoftwareTrigger(ctrl, triggerIndex, clock, timeout);

@@ -86,7 +86,10 @@ bool CLucorAPI::SendAndWait(int tries, double seconds, IConnection* connection, 
         do {
             connection->WaitForReadyRead(REPLY_POLL);
             found = BytesToText(connection->Peek(PEEK_SIZE)).contains(expected);
-        } while (!found && RemainingTime(&clock, seconds) > 0.0);
+        } while (!found && connection->IsOpen() && RemainingTime(&clock, seconds) > 0.0);
+        // Nothing more comes on a connection the device closed.
+        if (!connection->IsOpen())
+            break;
     }
     return found;
 }

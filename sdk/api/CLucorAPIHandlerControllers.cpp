@@ -22,7 +22,8 @@ constexpr const char* DISCONNECTED = "Disconnected from device.";
 constexpr double WAIT_POLL = 0.02;
 
 // A transaction recorded but not driven would make the controller refuse
-// every later one, so failed waits, connects and disconnects forget it.
+// every later one, so failed waits forget it, and so do connects and
+// disconnects where the connection was closed or is being closed.
 void ForgetTransaction(CLuControllerBase* ctrl)
 {
     ctrl->ResetTransaction();
@@ -55,7 +56,8 @@ void CLucorAPIHandler::OnChangeConnectionParams(CLuControllerBase* ctrl, const Q
 void CLucorAPIHandler::OnConnectController(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime)
 {
     if (ctrl->IsConnectionOpen(startTime, maxWaitTime)) {
-        ForgetTransaction(ctrl);
+        // Still driven on the open connection: a finished read stays
+        // collectable.
         ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, CONNECTED);
     } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {
         ForgetTransaction(ctrl);
@@ -77,8 +79,7 @@ void CLucorAPIHandler::OnDisconnectController(CLuControllerBase* ctrl, const QEl
         ForgetTransaction(ctrl);
         ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, DISCONNECTED);
     } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {
-        ForgetTransaction(ctrl);
-        ReportConnection(ctrl, RESULT_TIMEOUT, PRIORITY_INFO, nullptr);
+        ReportConnection(ctrl, RESULT_TIMEOUT, PRIORITY_INFO, nullptr); // still open, still driven
     } else {
         ctrl->CloseConnection(startTime, maxWaitTime);
         ForgetTransaction(ctrl);
@@ -128,6 +129,11 @@ void CLucorAPIHandler::OnWaitForTransaction(CLuControllerBase* ctrl, const QElap
     while (ctrl->GetState() == TRANSACTION_STATE_RUNNING && remaining > 0.0) {
         if (ctrl->TransactionStep(startTime, maxWaitTime)) {
             ctrl->SetState(TRANSACTION_STATE_DONE);
+        } else if (!ctrl->IsConnectionOpen(startTime, maxWaitTime)) {
+            // The device closed the connection: the rest can never come.
+            ForgetTransaction(ctrl);
+            m_api->SetResult(RESULT_FAILED);
+            return;
         } else {
             CLucorAPI::Sleep(WAIT_POLL);
             remaining = CLucorAPI::RemainingTime(startTime, maxWaitTime);
@@ -180,8 +186,15 @@ void CLucorAPIHandler::OnProcessTimer()
     std::vector<ILuController*>& controllers = m_api->m_controllers;
     for (size_t i = 0; i < controllers.size(); ++i) {
         auto* ctrl = dynamic_cast<CLuControllerBase*>(controllers[i]);
-        if (!ctrl || !ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME))
+        if (!ctrl)
             continue;
+        if (!ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME)) {
+            // The device closed the connection under a running transaction,
+            // which can never finish now: given up, as a failed wait would.
+            if (ctrl->GetState() == TRANSACTION_STATE_RUNNING)
+                ForgetTransaction(ctrl);
+            continue;
+        }
         if (ctrl->GetState() == TRANSACTION_STATE_RUNNING) {
             if (ctrl->TransactionStep(&clock, PROCESS_STEP_TIME))
                 ctrl->SetState(TRANSACTION_STATE_DONE);

@@ -21,8 +21,10 @@ CSerialPort::~CSerialPort() = default;
 
 bool CSerialPort::Open(double)
 {
+    if (m_device.IsHungUp())
+        m_device.close();
     m_device.open(QIODevice::ReadWrite);
-    return m_device.isOpen();
+    return IsOpen();
 }
 
 bool CSerialPort::Close(double)
@@ -33,7 +35,7 @@ bool CSerialPort::Close(double)
 
 bool CSerialPort::IsOpen() const
 {
-    return m_device.isOpen();
+    return m_device.isOpen() && !m_device.IsHungUp();
 }
 
 bool CSerialPort::Flush()

@@ -39,6 +39,9 @@ public:
         // Waits until the driver has sent its output.
         virtual bool FlushBuffers();
 
+        // Open, but the line behind it hung up.
+        bool IsHungUp() const;
+
     protected:
         qint64 readData(char* data, qint64 maxSize) override;
         qint64 writeData(const char* data, qint64 size) override;
@@ -54,9 +57,11 @@ public:
     CSerialPort(const QString& portName, const SerialPortSettings& settings);
     ~CSerialPort() override;
 
-    // The time is not used: the open never waits for the line.
+    // The time is not used: the open never waits for the line. A line that
+    // hung up is opened afresh, which reaches a device plugged in again.
     bool Open(double seconds) override;
     bool Close(double seconds) override;
+    // False also once the line hung up.
     bool IsOpen() const override;
     bool Flush() override;
     // Polls every 20 ms until data is there or the time is used up.

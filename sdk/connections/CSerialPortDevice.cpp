@@ -79,6 +79,11 @@ QString CSerialPort::CDevice::GetPortName() const
     return m_portName;
 }
 
+bool CSerialPort::CDevice::IsHungUp() const
+{
+    return isOpen() && m_line.IsHungUp();
+}
+
 bool CSerialPort::CDevice::FlushBuffers()
 {
     return isOpen() && m_line.Drain();

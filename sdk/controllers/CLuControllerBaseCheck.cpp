@@ -6,6 +6,8 @@
 #include "model/ILuLightheadCircuit.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 namespace lucor {
 
@@ -33,11 +35,14 @@ void CLuControllerBase::CheckLightheadLimits()
     for (const std::unique_ptr<ILuLighthead>& lighthead : m_lightheads) {
         for (int c = 0; c < lighthead->GetCircuitCount(); ++c) {
             ILuLightheadCircuit* circuit = lighthead->GetCircuit(c);
-            const std::vector<int>& channels = circuit->GetJoinedChannels();
-            // A circuit that names no channel, or one this controller lacks,
-            // is left alone rather than read past the channel list.
-            if (channels.empty() ||
-                !std::all_of(channels.begin(), channels.end(), [this](int ch) { return IsCurrentIndexValid(ch); }))
+            // A circuit may reach past this controller's last channel: the
+            // channels it has are still counted and limited; a circuit
+            // without any of them is left alone.
+            const std::vector<int>& joined = circuit->GetJoinedChannels();
+            std::vector<int> channels;
+            std::copy_if(joined.begin(), joined.end(), std::back_inserter(channels),
+                         [this](int ch) { return IsCurrentIndexValid(ch); });
+            if (channels.empty())
                 continue;
 
             int t = GetTriggerIndex(channels.front());

@@ -165,7 +165,9 @@ bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double b
             m_closeConfirmed = CloseExchange(m_connection.get(), attempts);
             return true;
         }
-        if (CLucorAPI::RemainingTime(clock, budget) <= 0.0)
+        // Nothing more comes on a connection the device closed; the owner
+        // sees it closed and gives the transaction up.
+        if (!m_connection->IsOpen() || CLucorAPI::RemainingTime(clock, budget) <= 0.0)
             return false;
         CLucorAPI::Sleep(LINE_POLL);
     }

@@ -186,6 +186,14 @@ void CSerialLine::Close()
     m_saved.reset();
 }
 
+bool CSerialLine::IsHungUp() const
+{
+    if (!IsOpen())
+        return false;
+    pollfd line{m_fd, POLLIN, 0};
+    return RetryOnSignal([&] { return poll(&line, 1, 0); }) > 0 && (line.revents & (POLLHUP | POLLNVAL)) != 0;
+}
+
 int64_t CSerialLine::QueuedInput() const
 {
     int queued = 0;

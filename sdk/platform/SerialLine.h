@@ -58,6 +58,9 @@ public:
     bool Open(const std::string& node, const SerialLineSettings& settings);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    // The line hung up (an adapter unplugged, the far side of a
+    // pseudo-terminal closed): it stays open, but nothing passes any more.
+    bool IsHungUp() const;
 
     // Bytes the driver holds for reading; -1 when it cannot tell.
     int64_t QueuedInput() const;

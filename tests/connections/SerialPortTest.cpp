@@ -312,6 +312,29 @@ TEST_F(SerialPortTest, WriteToAHungUpLineFails)
     EXPECT_TRUE(port.Read(10).isEmpty());
 }
 
+// A line that hung up is no longer open: an exchange on it ends at once, and
+// opening the port again reaches the line plugged in under its name.
+TEST_F(SerialPortTest, AHungUpLineIsNoLongerOpen)
+{
+    auto line = Line(NODE);
+    CSerialPort port(PORT, SERIAL_SETTINGS_9600_8N1);
+    ASSERT_TRUE(port.Open(0.5));
+    line->CloseMaster();
+    EXPECT_FALSE(port.IsOpen());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(CLucorAPI::SendAndWait(50, 0.1, &port, "+\r", "+"));
+    EXPECT_LT(clock.elapsed(), 500) << "not 50 attempts of 0.1 s";
+
+    line.reset();
+    ASSERT_TRUE(QFile::remove(folder.filePath(NODE)));
+    line = Line(NODE);
+    ASSERT_TRUE(port.Open(0.5));
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.Write("ok"), 2);
+    EXPECT_EQ(line->Receive(2), QByteArray("ok"));
+}
+
 TEST_F(SerialPortTest, SendAndWaitWithADevice)
 {
     auto line = Line(NODE);

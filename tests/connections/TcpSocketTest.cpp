@@ -4,6 +4,7 @@
 #include "api/CLucorAPI.h"
 #include "connections/CTcpSocket.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,31 @@ TEST_F(TcpSocketTest, CloseEndsEvenWhenThePeerTakesNothing)
     connection->Close(0.05);
     EXPECT_FALSE(connection->IsOpen());
     EXPECT_TRUE(connection->Open(2.0));
+}
+
+// Once the peer's close has been read the connection is no longer open; what
+// came before the close is still there, and an exchange ends at once.
+TEST_F(TcpSocketTest, APeerCloseEndsTheConnection)
+{
+    ASSERT_TRUE(connection->Open(2.0));
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+    peer->write("A!\r");
+    peer->disconnectFromHost();
+    ASSERT_TRUE(peer->state() == QAbstractSocket::UnconnectedState || peer->waitForDisconnected(2000));
+
+    QString line;
+    QElapsedTimer clock;
+    clock.start();
+    while (!CLucorAPI::ReadUntil(connection.get(), line, "\r") && clock.elapsed() < 2000)
+        connection->WaitForReadyRead(0.02);
+    EXPECT_EQ(line, "A!\r");
+    connection->WaitForReadyRead(0.1);
+    EXPECT_FALSE(connection->IsOpen());
+    clock.restart();
+    EXPECT_FALSE(CLucorAPI::SendAndWait(50, 0.1, connection.get(), "+\r", "+"));
+    EXPECT_LT(clock.elapsed(), 500) << "not 50 attempts of 0.1 s";
+    EXPECT_TRUE(connection->Open(2.0)) << "a new connection";
 }
 
 // A device on its own thread: answers "+\r" with "+".

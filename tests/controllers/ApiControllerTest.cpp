@@ -413,7 +413,35 @@ TEST_F(ApiControllerTest, FailedWaitsLeaveNoTransactionRecorded)
     EXPECT_TRUE(controller->BeginTransaction(TRANSACTION_READ_PARAMS));
 }
 
-TEST_F(ApiControllerTest, ConnectAndDisconnectForgetTheTransaction)
+// A connection closed under a running transaction: the timer's next pass
+// gives the transaction up, as a failed wait would. A finished one is left
+// for the host, whose wait then fails.
+TEST_F(ApiControllerTest, TimerGivesUpATransactionWhoseConnectionClosed)
+{
+    ASSERT_TRUE(controller->Connect());
+    controller->stepsToFinish = 1000000;
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    RunOnWorker(api, [&] { ConnectionOf(0)->open = false; });
+    QElapsedTimer clock;
+    clock.start();
+    while (controller->GetTransaction() != 0 && clock.elapsed() < 3000)
+        QThread::msleep(5);
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
+
+    ASSERT_TRUE(controller->Connect());
+    controller->stepsToFinish = 0;
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(WaitUntilDone(controller));
+    RunOnWorker(api, [&] { ConnectionOf(0)->open = false; });
+    QThread::msleep(200);
+    EXPECT_TRUE(controller->IsTransactionDone());
+    EXPECT_FALSE(controller->WaitForTransaction());
+    EXPECT_EQ(controller->GetTransaction(), 0);
+    EXPECT_EQ(controller->finishes, 0);
+}
+
+TEST_F(ApiControllerTest, ConnectKeepsAndDisconnectForgetsTheTransaction)
 {
     ASSERT_TRUE(controller->Connect());
     controller->stepsToFinish = 1000000;
@@ -422,10 +450,41 @@ TEST_F(ApiControllerTest, ConnectAndDisconnectForgetTheTransaction)
     EXPECT_EQ(controller->GetTransaction(), 0);
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
 
+    // Connect on the open connection leaves a running transaction running
+    // and a finished one collectable.
     ASSERT_TRUE(controller->Connect());
     ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    events.Take();
     EXPECT_TRUE(controller->Connect());
+    EXPECT_EQ(controller->GetTransaction(), TRANSACTION_READ_ALL);
+    EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_RUNNING);
+    controller->stepsToFinish = 0;
+    ASSERT_TRUE(WaitUntilDone(controller));
+    EXPECT_TRUE(controller->Connect());
+    EXPECT_TRUE(controller->IsTransactionDone());
+    EXPECT_TRUE(controller->WaitForTransaction());
+    EXPECT_EQ(controller->finishes, 1);
+    RunOnWorker(api, [] {});
+    const std::vector<Message> messages = events.Take();
+    ASSERT_EQ(messages.size(), 2u);
+    ExpectConnectionMessage(messages[0], controller, "Connected to device.", PRIORITY_INFO);
+    ExpectConnectionMessage(messages[1], controller, "Connected to device.", PRIORITY_INFO);
+
+    // A disconnect without time closes nothing, and the transaction stays.
+    controller->stepsToFinish = 1000000;
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    api->SetOperationTimeout(-1.0);
+    controller->Disconnect();
+    api->SetOperationTimeout(10.0);
+    EXPECT_EQ(controller->GetTransaction(), TRANSACTION_READ_ALL);
+    EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_RUNNING);
+
+    // A connection closed under its transaction: the connect that opens it
+    // again forgets the transaction.
+    RunOnWorker(api, [&] { ConnectionOf(0)->open = false; });
+    ASSERT_TRUE(controller->Connect());
     EXPECT_EQ(controller->GetTransaction(), 0);
+    EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
     EXPECT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
 }
 
@@ -433,6 +492,10 @@ TEST_F(ApiControllerTest, SoftwareTrigger)
 {
     EXPECT_FALSE(controller->SendSoftwareTrigger(1)) << "connection closed";
     ASSERT_TRUE(controller->Connect());
+    auto triggers = Count(&CLucorAPI::signalSendSoftwareTrigger);
+    for (int index : {-1, 2, 1000})
+        EXPECT_FALSE(controller->SendSoftwareTrigger(index)) << "no trigger input " << index;
+    EXPECT_EQ(*triggers, 0) << "refused without a signal";
     EXPECT_TRUE(controller->SendSoftwareTrigger(1));
     RunOnWorker(api, [] {});
     EXPECT_EQ(ConnectionOf(0)->device.written, (QList<QByteArray>{"XT#1\r"}));

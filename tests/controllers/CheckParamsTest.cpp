@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace lucor;
 using namespace lucor::test;
 
@@ -130,6 +132,48 @@ TEST_F(CheckParamsTest, OffTimeGrowsToTheMinimumOffTime)
     const double minOffTime = Circuit(0)->CalcMinOffTime(sum, 0.005);
     EXPECT_GT(minOffTime, 200e-6 + 10e-6);
     EXPECT_NEAR(controller->GetTriggerOffTime(0)->GetValue(), minOffTime - 10e-6, 1e-9);
+}
+
+// A circuit that reaches past the last channel still limits the channels
+// that exist: circuits [0, 1], [2] and [3, 4] on four channels leave channel
+// 3 alone in its circuit, which then holds it to the circuit's own limit.
+TEST_F(CheckParamsTest, CircuitsPastTheLastChannelLimitTheChannelsThatExist)
+{
+    CDIDLightheadFormat format = SampleLighthead();
+    format.circuits.push_back(lucor::test::Circuit(3, 2));
+    Attach(format);
+    ILuLightheadCircuit* straddling = Circuit(2);
+    ASSERT_EQ(straddling->GetJoinedChannels(), (std::vector<int>{3, 4}));
+
+    // Continuous: the DC range limits the one channel's current.
+    controller->SetRunningMode(RUNNING_MODE_CONTINUOUS);
+    SetCurrents({0.2, 0.6, 0.3, 2.0});
+    controller->CheckParams();
+    EXPECT_DOUBLE_EQ(Current(3), straddling->GetDCCurrentRange()->LimitRange(2.0));
+    EXPECT_LT(Current(3), 2.0);
+    EXPECT_DOUBLE_EQ(Current(0), 0.4) << "the other circuits as before";
+
+    // Pulsed: the channel's own trigger input gives the times, on-time and
+    // pulse ranges, the pulse formula and the minimum off time, all for a
+    // sum of one channel.
+    controller->SetRunningMode(RUNNING_MODE_EXTERNAL_TRIGGER);
+    controller->SetTriggerIndex(3, 1);
+    controller->GetTriggerOnTime(1)->SetValue(0.002);
+    controller->GetTriggerDelayTime(1)->SetValue(10e-6);
+    SetCurrents({0.2, 0.6, 0.3, 10.0});
+    IRangeValue* offTime = controller->GetTriggerOffTime(1);
+    const double onTime = straddling->GetOnTimeRange()->LimitRange(0.002);
+    double sum = straddling->GetPulseCurrentRange()->LimitRange(10.0);
+    sum = std::min(sum, straddling->CalcMaxPulseCurrent(
+                            onTime, std::min(offTime->GetMax(), straddling->GetOffTimeRange()->GetMax())));
+    const double minOffTime = straddling->CalcMinOffTime(sum, onTime);
+    ASSERT_GT(minOffTime, offTime->GetValue() + 10e-6) << "the case lengthens the off time";
+    controller->CheckParams();
+    EXPECT_EQ(controller->GetTriggerIndex(3), 1);
+    EXPECT_DOUBLE_EQ(controller->GetTriggerOnTime(1)->GetValue(), onTime);
+    EXPECT_DOUBLE_EQ(Current(3), sum);
+    EXPECT_LT(Current(3), 10.0);
+    EXPECT_NEAR(offTime->GetValue(), minOffTime - 10e-6, 1e-9);
 }
 
 // A lighthead from a definition file may name no channel at all, or channels

@@ -123,6 +123,20 @@ TEST_F(SerialTest, DroppedSerialControllerFallsSilent)
     EXPECT_EQ(port->ReadFor(200), QByteArray());
 }
 
+TEST_F(SerialTest, HangUpEndsTheLineAndANewOneTakesItsPlace)
+{
+    const ControllerEndpoint before = simulator.Endpoint(0);
+    simulator.HangUp(0);
+    EXPECT_TRUE(port->WaitForClose(1000)) << "the old line hung up";
+    const ControllerEndpoint after = simulator.Endpoint(0);
+    EXPECT_EQ(after.linkPath, before.linkPath);
+    EXPECT_EQ(after.comName, before.comName);
+    EXPECT_NE(after.terminalPath, before.terminalPath);
+    auto again = CStreamClient::OpenTerminal(after.linkPath);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Exchange("*\r", "*#1"), QList<QByteArray>({"*#1"}));
+}
+
 TEST(SerialOnly, NetworkControllersNeedThePrivateNamespace)
 {
     ASSERT_EQ(qgetenv("LUCOR_IN_PRIVATE_NETNS"), QByteArray()) << "runs outside the namespace";

@@ -70,6 +70,32 @@ TEST_F(NetworkTransactionTest, ConnectAndDisconnect)
     EXPECT_FALSE(controller->BeginTransaction(TRANSACTION_READ_ALL)) << "not connected";
 }
 
+// A second connect finds the connection open: the read that the timer
+// finished meanwhile is still there for the host to collect.
+TEST_F(NetworkTransactionTest, ConnectOnAnOpenConnectionKeepsAFinishedRead)
+{
+    ConnectAndTakeLines();
+    RunOnWorker(api, [] {}); // the first connect's message has been delivered
+    messages.Take();
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    QElapsedTimer clock;
+    clock.start();
+    while (!controller->IsTransactionDone() && clock.elapsed() < 3000)
+        QThread::msleep(10);
+    ASSERT_TRUE(controller->IsTransactionDone());
+
+    EXPECT_TRUE(controller->Connect());
+    EXPECT_TRUE(controller->IsTransactionDone());
+    EXPECT_EQ(controller->GetTransaction(), TRANSACTION_READ_ALL);
+    ASSERT_TRUE(controller->WaitForTransaction());
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+    EXPECT_EQ(controller->GetTriggerIndex(2), 2);
+    EXPECT_EQ(TakeLines(0), (Lines{"+\r", "RA\r", "RL\r", "-\r"})) << "the connect sent nothing";
+    RunOnWorker(api, [] {});
+    EXPECT_EQ(messages.TakeTexts("LucorAPI"), (std::vector<std::string>{"Connected to device."}));
+    EXPECT_EQ(simulator.AcceptedConnections(0), 1);
+}
+
 TEST_F(NetworkTransactionTest, ReadAllAsksForTheLightheadOnlyWhenItIsNew)
 {
     ConnectAndTakeLines();
@@ -289,6 +315,8 @@ TEST_F(NetworkTransactionTest, RawSend)
 TEST_F(NetworkTransactionTest, SoftwareTrigger)
 {
     ConnectAndTakeLines();
+    for (int index : {-1, 4, 1000})
+        EXPECT_FALSE(lucor_ILuController_SendSoftwareTrigger(Handle(), index)) << "no trigger input " << index;
     EXPECT_TRUE(lucor_ILuController_SendSoftwareTrigger(Handle(), 1));
     EXPECT_TRUE(simulator.WaitForLine(0, "XT#1\r", 2000));
     EXPECT_TRUE(simulator.WaitUntil([&] { return simulator.State(0).triggerInputs[1].eventCount == 1; }, 2000));

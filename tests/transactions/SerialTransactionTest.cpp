@@ -4,8 +4,6 @@
 
 #include "model/IRangeValue.h"
 
-#include <QTemporaryDir>
-
 using namespace lucor;
 using namespace lucor::sim;
 using namespace lucor::test;
@@ -20,20 +18,11 @@ protected:
     void SetUp() override
     {
         SimulatedControllerTest::SetUp();
-        ASSERT_TRUE(folder.isValid());
-        qputenv("LUCOR_SERIAL_DIR", folder.path().toLocal8Bit());
-        simulator.SetSerialLinkDir(folder.path());
+        LinkSerialPorts();
         ASSERT_EQ(simulator.AddSerialController(DefaultSerialConfig(0)), 0) << qPrintable(simulator.LastError());
         ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
         controller = AddController(0);
     }
-    void TearDown() override
-    {
-        SimulatedControllerTest::TearDown();
-        qunsetenv("LUCOR_SERIAL_DIR");
-    }
-
-    QTemporaryDir folder;
     CLuControllerNWLUX* controller = nullptr;
 };
 

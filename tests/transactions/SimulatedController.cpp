@@ -45,6 +45,14 @@ void SimulatedControllerTest::TearDown()
     api->UnregisterCallback(&messages);
     lucor_ExitLucorAPI(); // deletes the controllers and their connections
     simulator.Stop();
+    qunsetenv("LUCOR_SERIAL_DIR");
+}
+
+void SimulatedControllerTest::LinkSerialPorts()
+{
+    ASSERT_TRUE(serialFolder.isValid());
+    qputenv("LUCOR_SERIAL_DIR", serialFolder.path().toLocal8Bit());
+    simulator.SetSerialLinkDir(serialFolder.path());
 }
 
 CLuControllerNWLUX* SimulatedControllerTest::AddController(int index)

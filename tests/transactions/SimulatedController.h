@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,16 @@ protected:
     // identification reports them, over TCP 30313 or its serial line.
     CLuControllerNWLUX* AddController(int index);
 
+    // Serial controllers added from now on get their links in a folder of
+    // this test, which LUCOR_SERIAL_DIR points the library at.
+    void LinkSerialPorts();
+
     // Begin and wait, as the program's Read and Send do.
     static bool Transact(ILuController* controller, int type);
     // The lines the simulated controller received since the last call.
     QList<QByteArray> TakeLines(int index);
 
+    QTemporaryDir serialFolder;
     sim::CSimulator simulator;
     CLucorAPI* api = nullptr;
     CMessageLog messages;

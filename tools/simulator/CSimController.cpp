@@ -2,6 +2,8 @@
 
 #include "simulator/Wire.h"
 
+#include <QFileInfo>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -90,6 +92,15 @@ bool CSimController::OpenTerminal(const QString& linkDir, const QString& nodeNam
     }
     m_sessions.push_back(std::make_unique<CStreamSession>(m_terminal.ControllerFd(), false, false));
     return true;
+}
+
+bool CSimController::ReplaceTerminal(QString* error)
+{
+    const QString linkPath = m_terminal.LinkPath();
+    m_sessions.clear();
+    m_terminal.Close();
+    const QFileInfo link(linkPath);
+    return OpenTerminal(linkPath.isEmpty() ? QString() : link.path(), link.fileName(), error);
 }
 
 int CSimController::OpenConnections() const

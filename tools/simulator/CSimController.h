@@ -44,6 +44,9 @@ public:
     // Serial: the pseudo-terminal, linked as dir/nodeName when dir is given.
     bool OpenTerminal(const QString& linkDir, const QString& nodeName, QString* error);
     const CPseudoTerminal& Terminal() const { return m_terminal; }
+    // Serial: closes both sides of the terminal, which hangs the line up for
+    // whoever holds it, and opens a new one under the same link.
+    bool ReplaceTerminal(QString* error);
     QString ComName() const { return m_comName; }
 
     std::vector<std::unique_ptr<CStreamSession>>& Sessions() { return m_sessions; }

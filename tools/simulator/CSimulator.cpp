@@ -324,6 +324,16 @@ void CSimulator::DropConnections(int index)
         c->Sessions().clear();
 }
 
+void CSimulator::HangUp(int index)
+{
+    std::lock_guard lock(m_mutex);
+    CSimController* c = At(index);
+    if (!c || c->Kind() != ControllerKind::Serial || m_stopped)
+        return;
+    c->ReplaceTerminal(&m_error);
+    Wake();
+}
+
 bool CSimulator::WaitUntil(const std::function<bool()>& condition, int timeoutMs) const
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);

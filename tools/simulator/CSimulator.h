@@ -117,6 +117,10 @@ public:
     // Ends the controller's TCP connections now, as a pulled cable would; it
     // keeps listening.
     void DropConnections(int index);
+    // Hangs a serial controller's line up now, as an unplugged adapter
+    // does; a new terminal takes its place under the same link at once, as
+    // if the adapter were plugged in again.
+    void HangUp(int index);
 
     // Waits until condition holds (it is checked again whenever the simulator
     // has served something, and at least every 20 ms); false on time-out.

@@ -1,0 +1,141 @@
+// A connection that the device closes (a TCP peer close, a serial hang-up)
+// is noticed at the next step: the handshake or the transaction fails at
+// once rather than after the operation time-out, the controller reports
+// itself not connected, and a new connect reaches the device again. Runs
+// inside the private network namespace.
+#include "SimulatedController.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <ostream>
+#include <thread>
+
+using namespace lucor;
+using namespace lucor::sim;
+using namespace lucor::test;
+
+namespace {
+
+enum class Moment
+{
+    BeforeTheBegin,     // the next transaction's opening handshake
+    WhileTheHostWaits,  // a step inside WaitForTransaction
+    WhileTheTimerSteps, // a step of the worker's timer, the host polling
+};
+
+struct Case
+{
+    const char* name;
+    ControllerKind kind;
+    Moment moment;
+};
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Far below the operation time-out of 10 s.
+constexpr qint64 kAtOnceMs = 1000;
+// How long the host has been waiting when the device closes.
+constexpr unsigned long kCloseAfterMs = 300;
+
+class ClosedConnectionTest : public SimulatedControllerTest, public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedControllerTest::SetUp();
+        LinkSerialPorts();
+        // Without trigger inputs a trigger-active write sends nothing and
+        // waits for its end line for ever: a transaction that only the close
+        // can end.
+        ControllerConfig config = Network() ? DefaultNetworkConfig(0) : DefaultSerialConfig(0);
+        config.triggerInputs = 0;
+        const int index = Network() ? simulator.AddNetworkController(config) : simulator.AddSerialController(config);
+        ASSERT_EQ(index, 0) << qPrintable(simulator.LastError());
+        ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
+        controller = AddController(0);
+        ASSERT_EQ(api->GetOperationTimeout(), 10.0);
+        ASSERT_TRUE(controller->Connect());
+        if (Network()) {
+            ASSERT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 1; }, 2000))
+                << "accepted, so that it can be dropped";
+        }
+    }
+    bool Network() const { return GetParam().kind == ControllerKind::Network; }
+
+    void CloseFromTheDevice()
+    {
+        if (Network()) {
+            simulator.DropConnections(0);
+            EXPECT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, 1000));
+        } else {
+            simulator.HangUp(0);
+        }
+    }
+
+    CLuControllerNWLUX* controller = nullptr;
+};
+
+TEST_P(ClosedConnectionTest, NoticedAtTheNextStep)
+{
+    QElapsedTimer clock;
+    qint64 noticedMs = 0; // from the close
+    switch (GetParam().moment) {
+    case Moment::BeforeTheBegin:
+        CloseFromTheDevice();
+        clock.start();
+        EXPECT_FALSE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+        noticedMs = clock.elapsed();
+        break;
+    case Moment::WhileTheHostWaits: {
+        ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_WRITE_TRIGGER_ACTIVE));
+        std::thread device([&] {
+            QThread::msleep(kCloseAfterMs);
+            CloseFromTheDevice();
+        });
+        clock.start();
+        EXPECT_FALSE(controller->WaitForTransaction());
+        noticedMs = clock.elapsed() - static_cast<qint64>(kCloseAfterMs);
+        device.join();
+        EXPECT_GE(noticedMs, -20) << "the wait began before the close";
+        break;
+    }
+    case Moment::WhileTheTimerSteps:
+        ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_WRITE_TRIGGER_ACTIVE));
+        QThread::msleep(200); // a few timer steps first
+        CloseFromTheDevice();
+        clock.start();
+        while (controller->GetTransaction() != 0 && clock.elapsed() < 10000)
+            QThread::msleep(5);
+        noticedMs = clock.elapsed();
+        EXPECT_FALSE(controller->IsTransactionDone());
+        break;
+    }
+    EXPECT_LT(noticedMs, kAtOnceMs);
+    EXPECT_EQ(controller->GetTransaction(), 0) << "forgotten, so that a later one can begin";
+    EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
+    EXPECT_FALSE(controller->IsConnected());
+
+    // The device is there again for a new connection.
+    ASSERT_TRUE(controller->Connect());
+    EXPECT_TRUE(controller->IsConnected());
+    ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+}
+
+const Case kCases[] = {
+    {"TcpBeforeTheBegin", ControllerKind::Network, Moment::BeforeTheBegin},
+    {"TcpWhileTheHostWaits", ControllerKind::Network, Moment::WhileTheHostWaits},
+    {"TcpWhileTheTimerSteps", ControllerKind::Network, Moment::WhileTheTimerSteps},
+    {"SerialBeforeTheBegin", ControllerKind::Serial, Moment::BeforeTheBegin},
+    {"SerialWhileTheHostWaits", ControllerKind::Serial, Moment::WhileTheHostWaits},
+    {"SerialWhileTheTimerSteps", ControllerKind::Serial, Moment::WhileTheTimerSteps},
+};
+
+INSTANTIATE_TEST_SUITE_P(Closes, ClosedConnectionTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+} // namespace
