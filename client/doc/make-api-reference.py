@@ -18,6 +18,11 @@ PROJECT = "LucorSDK_API"
 NOISE = re.compile(r"\b(LUCOR_EXPORT|LUCOR_CALL)\b\s*")
 FUNCTION = re.compile(r"\b(lucor_\w+)\s*\(")
 SECTION = re.compile(r"^/\*\s*----\s*(.*?)\s*----\s*\*/$")
+# Pages end in ".html": viewers take a page's content type from its
+# extension, and xchm on Debian 12 takes ".htm" for XHTML, which it shows as
+# source instead of rendering it.
+PAGE = "%s.html"
+HOME = PAGE % "index"
 # Preprocessor lines that belong to the header's machinery, not its content.
 MACHINERY = re.compile(r"^#\s*(if|ifdef|ifndef|else|elif|endif|include|define\s+(LUCOR_CALL|LUCOR_EXPORT|LUCOR_LUCORSDK_H))\b")
 
@@ -52,7 +57,7 @@ class Section:
 
     @property
     def page(self):
-        return re.sub(r"[^A-Za-z0-9]+", "_", self.title).strip("_") + ".htm"
+        return PAGE % re.sub(r"[^A-Za-z0-9]+", "_", self.title).strip("_")
 
     @property
     def functions(self):
@@ -214,7 +219,7 @@ def sitemap(items):
 
 
 def contents(sections):
-    items = [sitemap_item("Overview", "index.htm")]
+    items = [sitemap_item("Overview", HOME)]
     for section in sections:
         items.append(sitemap_item(section.title, section.page))
         names = section.functions
@@ -235,11 +240,11 @@ def project(pages):
         "Compiled file=%s.chm\n"
         "Contents file=toc.hhc\n"
         "Index file=index.hhk\n"
-        "Default topic=index.htm\n"
+        "Default topic=%s\n"
         "Display compile progress=No\n"
         "Language=0x409 English (United States)\n"
         "Title=%s\n"
-        "\n[FILES]\n%s\n" % (PROJECT, TITLE, "\n".join(pages))
+        "\n[FILES]\n%s\n" % (PROJECT, HOME, TITLE, "\n".join(pages))
     )
 
 
@@ -255,11 +260,11 @@ def main(argv):
         sys.stderr.write("%s: no exported function found in %s\n" % (argv[0], header))
         return 1
     os.makedirs(folder, exist_ok=True)
-    files = {"index.htm": index_page(overview, sections), "toc.hhc": contents(sections),
+    files = {HOME: index_page(overview, sections), "toc.hhc": contents(sections),
              "index.hhk": keyword_index(sections)}
     for section in sections:
         files[section.page] = section_page(section)
-    files[PROJECT + ".hhp"] = project(["index.htm"] + [s.page for s in sections])
+    files[PROJECT + ".hhp"] = project([HOME] + [s.page for s in sections])
     for name, text in files.items():
         with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as out:
             out.write(text)

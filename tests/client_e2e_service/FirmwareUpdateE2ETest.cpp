@@ -7,6 +7,7 @@
 
 #include "firmware_dialog/FirmwareSamples.h"
 #include "main/DeviceText.h"
+#include "simulator/ProgrammingFile.h"
 #include "tools/CFirmwareUpdateDlg.h"
 
 #include <QFile>
@@ -91,6 +92,23 @@ protected:
                 "Sending command = Norvake#B#" + serialNumber,
                 "Received message = Norvake!",
                 "Reseting device successfull."};
+    }
+    // Updates the controller, as lucor-sim sets it up, with the file that
+    // lucor-sim writes for it; the program that its bootloader took.
+    QByteArray UpdateWithTheSimulatorsOwnFile(bool serial)
+    {
+        StartController(serial);
+        ControllerConfig config = simulator.Config(index);
+        config.bootloaderImageSize = sim::DefaultNetworkConfig(0).bootloaderImageSize;
+        simulator.SetConfig(index, config);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(sim::ProgrammingFileFor(config));
+        out.close();
+        const QStringList log = Update();
+        EXPECT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.value(log.size() - 1), "Programming PASSED...") << qPrintable(log.join('\n'));
+        return simulator.Bootloader(index).image;
     }
     // Rows of the window's log that hold this text.
     int LogRows(const QString& text) const
@@ -250,6 +268,19 @@ TEST_F(FirmwareUpdate, RefusedWhileTheControllerRuns)
     EXPECT_TRUE(Controller().IsConnected());
     EXPECT_EQ(simulator.OpenConnections(index), 1);
     EXPECT_TRUE(window->m_firmwareUpdateButton->isEnabled());
+}
+
+// The programming file that lucor-sim writes beside the program (scripts/run)
+// fits the controllers it simulates, over the network and the serial line.
+TEST_F(FirmwareUpdate, TheSimulatorsOwnFileUpdatesItsNetworkController)
+{
+    EXPECT_FALSE(UpdateWithTheSimulatorsOwnFile(false).isEmpty());
+    EXPECT_EQ(simulator.ReceivedFirmware(index).size(), 1);
+}
+
+TEST_F(FirmwareUpdate, TheSimulatorsOwnFileUpdatesItsSerialController)
+{
+    EXPECT_FALSE(UpdateWithTheSimulatorsOwnFile(true).isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The lucor-sim program: what it prints, and that its controllers answer there.
 #include "SimClients.h"
+#include "simulator/ProgrammingFile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -95,4 +97,31 @@ TEST(Program, RefusesNetworkControllersOutsideTheNamespace)
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_NE(program.exitCode(), 0);
     EXPECT_TRUE(program.readAllStandardError().contains("netns-run"));
+}
+
+// The programming file it writes for its controllers on request (scripts/run
+// leaves one where the firmware dialog's Browse starts).
+TEST(Program, WritesAProgrammingFileForItsControllers)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("simulated.fw_update");
+    QProcess program;
+    program.start(LUCOR_SIM_PROGRAM, {"--serial", "0", "--network", "1", "--firmware-file", path});
+    ASSERT_TRUE(program.waitForStarted());
+    const QList<QMap<QString, QString>> listing = ReadListing(program);
+    ASSERT_EQ(listing.size(), 2) << qPrintable(QString::fromLocal8Bit(program.readAllStandardError()));
+    EXPECT_EQ(listing[1]["kind"], "firmware");
+    EXPECT_EQ(listing[1]["file"], path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), ProgrammingFileFor(DefaultNetworkConfig(0)));
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(5000));
+
+    QProcess refused;
+    refused.start(LUCOR_SIM_PROGRAM, {"--serial", "0", "--network", "1", "--firmware-file", folder.path()});
+    ASSERT_TRUE(refused.waitForFinished(5000));
+    EXPECT_NE(refused.exitCode(), 0);
+    EXPECT_TRUE(refused.readAllStandardError().contains("cannot write")) << "a folder is no file";
 }

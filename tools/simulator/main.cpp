@@ -3,9 +3,11 @@
 // listens, then "ready".
 #include "simulator/CSimulator.h"
 #include "simulator/LightheadImage.h"
+#include "simulator/ProgrammingFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSet>
 
 #include <csignal>
@@ -21,6 +23,7 @@ struct Options
     int serialCount = 1;
     QStringList addresses;
     QString serialDir;
+    QString firmwareFile;
     QSet<int> faulty; // empty: every controller
     ControllerConfig shared;
     bool noLighthead = false;
@@ -67,6 +70,7 @@ Options Parse(const QCoreApplication& app)
         {"serial", "Number of serial controllers (default 1).", "m", "1"},
         {"address", "Address of the next network controller (repeatable; default 10.231.k.2).", "ipv4"},
         {"serial-dir", "Folder for device-node links of the serial controllers (ttyUSB0, ...).", "dir"},
+        {"firmware-file", "Write a firmware programming file (*.fw_update) that these controllers take.", "path"},
         {"faulty", "Apply the fault options only to this controller index (repeatable).", "index"},
         {"model", "Model text.", "text"},
         {"firmware", "Firmware version text.", "text"},
@@ -108,6 +112,7 @@ Options Parse(const QCoreApplication& app)
     options.serialCount = NumberOption(parser, "serial");
     options.addresses = parser.values("address");
     options.serialDir = parser.value("serial-dir");
+    options.firmwareFile = parser.value("firmware-file");
     for (const QString& index : parser.values("faulty"))
         options.faulty.insert(index.toInt());
     ControllerConfig& c = options.shared;
@@ -240,6 +245,13 @@ int main(int argc, char** argv)
         if (simulator.AddSerialController(Configure(DefaultSerialConfig(m), options, index)) < 0)
             Fail(simulator.LastError());
     }
+    // The controllers share vendor, model, hardware and image size: one file fits them all.
+    if (!options.firmwareFile.isEmpty() && simulator.ControllerCount() > 0) {
+        QFile file(options.firmwareFile);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(ProgrammingFileFor(simulator.Config(0))) < 0 || !file.flush())
+            Fail(QString("cannot write %1: %2").arg(options.firmwareFile, file.errorString()));
+    }
     if (!simulator.Start())
         Fail(simulator.LastError());
 
@@ -258,6 +270,8 @@ int main(int argc, char** argv)
                       .arg(mac, e.terminalPath, OrDash(e.linkPath), OrDash(e.comName)));
         }
     }
+    if (!options.firmwareFile.isEmpty() && simulator.ControllerCount() > 0)
+        Print(QString("firmware file=%1").arg(options.firmwareFile));
     Print("ready");
 
     int received = 0;
