@@ -181,11 +181,14 @@ def section_page(section):
     if section.note:
         body.append(paragraphs(section.note))
     for group in section.groups:
+        # The names come first, so that the comment reads as theirs rather
+        # than as the end of the group above.
+        names = [d.name for d in group.declarations if d.name]
+        if names:
+            body.append("<h3>%s</h3>\n" % ", ".join('<a name="%s">%s</a>' % (n, n) for n in names))
         if group.comment:
             body.append(paragraphs(group.comment))
         for declaration in group.declarations:
-            if declaration.name:
-                body.append('<h3><a name="%s">%s</a></h3>\n' % (declaration.name, declaration.name))
             body.append("<pre>%s</pre>\n" % html.escape(tidy(declaration.code)))
             if declaration.notes:
                 body.append(paragraphs("\n\n".join(n[:1].upper() + n[1:] + "." for n in declaration.notes)))
