@@ -325,6 +325,53 @@ TEST_F(ReadSend, ParameterFileKeepsTheEditsUntilTheyAreOpenedAndSent)
     EXPECT_EQ(simulator.State(net).currentOutputs[0].currentMa, 1234);
 }
 
+// A parameter file cut short changes neither the controller's values nor
+// what the panels show, so the next Send writes the edits, not the rest of
+// the file.
+TEST_F(ReadSend, ParameterFileThatDoesNotReadLeavesWhatIsSent)
+{
+    const int net = StartConnected(WithoutLighthead(sim::DefaultNetworkConfig(0)),
+                                   [](sim::ControllerState& s) { s.runningModeCode = 1; });
+    ASSERT_FALSE(HasFatalFailure());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("cut.lucor_par");
+    QSpinBox* current = window->PhysOutputPanel()->ChannelRows()[0].currentSpin;
+    QSpinBox* delay = TriggerRowAt(0).delaySpin;
+    current->setValue(1234);
+    delay->setValue(55);
+    ChooseNextFile(file);
+    QTest::mouseClick(window->m_saveButton, Qt::LeftButton);
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(saved.resize(saved.size() / 2));
+    saved.close();
+
+    current->setValue(777);
+    delay->setValue(66);
+    QString message;
+    OnNextModal([file, &message](QWidget* modal) {
+        ChooseFileIn(modal, file);
+        OnNextModal([&message](QWidget* box) {
+            if (auto* shown = qobject_cast<QMessageBox*>(box))
+                message = shown->text();
+            box->close();
+        });
+    });
+    QTest::mouseClick(window->m_openButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&message] { return !message.isEmpty(); }));
+    EXPECT_TRUE(message.endsWith("\nPremature end of document.")) << message.toStdString();
+    EXPECT_EQ(current->value(), 777);
+    EXPECT_EQ(delay->value(), 66);
+    EXPECT_TRUE(TakeLines(net).empty());
+
+    Send();
+    const std::vector<std::string> lines = TakeLines(net);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PC#0#777\r"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "PT#0#66#1#200\r"), lines.end());
+    EXPECT_EQ(simulator.State(net).currentOutputs[0].currentMa, 777);
+}
+
 TEST_F(ReadSend, SendAnsweredNoSendsNothing)
 {
     const int net = StartConnected(WithoutLighthead(sim::DefaultNetworkConfig(0)));
