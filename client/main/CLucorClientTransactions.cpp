@@ -154,10 +154,8 @@ void CLucorClient::OnOpenParams()
     if (!controller.IsNull() && !controller.LoadParamsFromFile(ToLibraryPath(file))) {
         // The controller holds what it held: the panels keep what they show,
         // unsent edits included.
-        QString reason = LoadFailureReason(file, params_xml::FILE_KIND);
-        if (reason.isEmpty())
-            reason = tr("The controller did not take the file.");
-        ShowFileFailure(this, tr("Open parameters..."), tr("Could not open file!"), file, reason);
+        ShowLoadFailure(this, tr("Open parameters..."), file, params_xml::FILE_KIND,
+                        tr("The controller did not take the file."));
         return;
     }
     UpdateControllerActions();
@@ -172,13 +170,8 @@ void CLucorClient::OnSaveParams()
         return;
     // The file holds the values as edited, sent or not.
     ApplyToController(controller);
-    if (controller.SaveParamsToFile(ToLibraryPath(file)))
-        return;
-    const QString reason = CreateFailureReason(file);
-    if (!reason.isEmpty())
-        ShowFileFailure(this, tr("Save parameters..."), tr("Could not create file!"), file, reason);
-    else
-        ShowFileFailure(this, tr("Save parameters..."), tr("Could not write file!"), file,
+    if (!controller.SaveParamsToFile(ToLibraryPath(file)))
+        ShowSaveFailure(this, tr("Save parameters..."), file,
                         tr("Writing failed; an existing file was left as it was."));
 }
 
@@ -192,10 +185,8 @@ void CLucorClient::OnLoadLightheadDef()
     if (!controller.IsNull() && !controller.LoadLightheadDefFromFile(ToLibraryPath(file))) {
         // A file that reads is refused only by a controller that identifies
         // its lightheads itself.
-        QString reason = LoadFailureReason(file, did_xml::FILE_KIND);
-        if (reason.isEmpty())
-            reason = tr("The controller does not take lighthead definition files.");
-        ShowFileFailure(this, tr("Open lighthead signature..."), tr("Could not open file!"), file, reason);
+        ShowLoadFailure(this, tr("Open lighthead signature..."), file, did_xml::FILE_KIND,
+                        tr("The controller does not take lighthead definition files."));
         return;
     }
     UpdateControllerActions();

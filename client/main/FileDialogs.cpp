@@ -51,23 +51,31 @@ void ShowFileFailure(QWidget* parent, const QString& title, const QString& what,
                           QMessageBox::Ok);
 }
 
-QString LoadFailureReason(const QString& file, const XmlFileKind& kind)
+void ShowLoadFailure(QWidget* parent, const QString& title, const QString& file, const XmlFileKind& kind,
+                     const QString& otherReason)
 {
+    QString reason = otherReason;
     QFile device(file);
-    if (!device.open(QIODevice::ReadOnly | QIODevice::Text))
-        return device.errorString();
     CXmlFileReader reader;
-    return reader.Check(&device, kind) ? QString() : reader.errorString();
+    if (!device.open(QIODevice::ReadOnly | QIODevice::Text))
+        reason = device.errorString();
+    else if (!reader.Check(&device, kind))
+        reason = reader.errorString();
+    ShowFileFailure(parent, title, QCoreApplication::translate("FileDialogs", "Could not open file!"), file, reason);
 }
 
-QString CreateFailureReason(const QString& file)
+void ShowSaveFailure(QWidget* parent, const QString& title, const QString& file, const QString& writeReason)
 {
     // A trial file that is never committed: nothing under the name changes.
     QSaveFile trial(file);
-    if (!trial.open(QIODevice::WriteOnly))
-        return trial.errorString();
+    if (!trial.open(QIODevice::WriteOnly)) {
+        ShowFileFailure(parent, title, QCoreApplication::translate("FileDialogs", "Could not create file!"), file,
+                        trial.errorString());
+        return;
+    }
     trial.cancelWriting();
-    return QString();
+    ShowFileFailure(parent, title, QCoreApplication::translate("FileDialogs", "Could not write file!"), file,
+                    writeReason);
 }
 
 } // namespace lucor

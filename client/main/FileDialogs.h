@@ -24,12 +24,13 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, QString& folder
 void ShowFileFailure(QWidget* parent, const QString& title, const QString& what, const QString& file,
                      const QString& reason);
 
-// Why a file does not load as a document of the kind: the system's reason
-// when it cannot be opened, the reader's when it does not read; empty when
-// it reads.
-QString LoadFailureReason(const QString& file, const XmlFileKind& kind);
-// Why a file cannot be created under this name: the system's reason, or
-// empty when it can.
-QString CreateFailureReason(const QString& file);
+// A file that the library did not load: why, by the system's reason when it
+// cannot be opened, the reader's when it does not read as a document of the
+// kind, and the other reason when it reads.
+void ShowLoadFailure(QWidget* parent, const QString& title, const QString& file, const XmlFileKind& kind,
+                     const QString& otherReason);
+// A file that the library did not save: the system's reason when it cannot
+// be created under this name, the write reason when it can.
+void ShowSaveFailure(QWidget* parent, const QString& title, const QString& file, const QString& writeReason);
 
 } // namespace lucor

@@ -164,6 +164,21 @@ TEST_F(EditorFiles, FailedSaveSaysWhy)
     EXPECT_EQ(box.icon, QMessageBox::Critical);
 }
 
+// Raw pages without the description's mark are not saved.
+TEST_F(EditorFiles, ImageWithoutADescriptionIsNotSaved)
+{
+    Holds(Description(1));
+    Open();
+    dialog->m_dataTab->setCurrentIndex(1);
+    dialog->m_dataTable->item(0, 0)->setText("00");
+    const SeenBox box = SaveFailing(Path("head.lucor_did"));
+    EXPECT_EQ(box.title.toStdString(), "Save lighthead signature...");
+    EXPECT_EQ(box.text.toStdString(), ("Could not write file!\n" + QDir::toNativeSeparators(Path("head.lucor_did")) +
+                                       "\nThe signature holds no valid lighthead description.")
+                                          .toStdString());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
 // A name typed without a suffix gets the type's; the open dialog lists the
 // type's files first, then all files.
 TEST_F(EditorFiles, SaveAddsTheSuffixAndOpenOffersAllFiles)
