@@ -111,9 +111,6 @@ private:
     bool BeginPolling(const ILuController& controller, int type);
     void EndPolling();
 
-    // A file dialog; a chosen file's folder becomes the folder of the next.
-    QString ChooseFile(bool save, const QString& caption, QString& folder, const QString& filter);
-
     // Running-mode selection.
     void FillRunningModes(const ILuController& controller);
     void ShowRunningMode(const ILuController& controller);

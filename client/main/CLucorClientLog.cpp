@@ -2,11 +2,11 @@
 #include "main/CLucorClient.h"
 
 #include "main/DeviceText.h"
+#include "main/FileDialogs.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTimer>
 
 namespace lucor {
@@ -138,12 +138,13 @@ void CLucorClient::OnLogResetButton()
 void CLucorClient::OnLogSaveButton()
 {
     QString folder = QStringLiteral("."); // not remembered between exports
-    const QString fileName = ChooseFile(true, tr("Save log file"), folder, tr("Log file (*.log)"));
+    const QString fileName =
+        AskSaveFileName(this, tr("Save log file"), folder, tr("Log file (*.log)"), QStringLiteral("log"));
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        QMessageBox::critical(this, tr("Save log..."), tr("Could not create file!\n"), QMessageBox::Ok);
+        ShowFileFailure(this, tr("Save log..."), tr("Could not create file!"), fileName, file.errorString());
         return;
     }
     const QByteArray text = LogExportText(*m_logList);
@@ -157,7 +158,7 @@ void CLucorClient::OnLogSaveButton()
         error = file.errorString();
     }
     if (!written)
-        QMessageBox::critical(this, tr("Save log..."), tr("Could not write file!\n%1").arg(error), QMessageBox::Ok);
+        ShowFileFailure(this, tr("Save log..."), tr("Could not write file!"), fileName, error);
 }
 
 } // namespace lucor

@@ -5,9 +5,11 @@
 #include "main/CPhysOutputWidget.h"
 #include "main/CTriggerWidget.h"
 #include "main/DeviceText.h"
+#include "main/FileDialogs.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
+#include "files/DIDLightheadXMLTags.h"
+#include "files/ParamsXMLTags.h"
+
 #include <QMessageBox>
 #include <QTimer>
 
@@ -143,46 +145,50 @@ void CLucorClient::OnCheckParams()
     UpdateControllerActions();
 }
 
-QString CLucorClient::ChooseFile(bool save, const QString& caption, QString& folder, const QString& filter)
-{
-    const QString file = save ? QFileDialog::getSaveFileName(this, caption, folder, filter)
-                              : QFileDialog::getOpenFileName(this, caption, folder, filter);
-    if (!file.isEmpty())
-        folder = QFileInfo(file).absolutePath();
-    return file;
-}
-
 void CLucorClient::OnOpenParams()
 {
-    const QString file = ChooseFile(false, tr("Open Lucor parameter from file"), m_paramFileDir, m_paramFileFilter);
+    const QString file = AskOpenFileName(this, tr("Open Lucor parameter from file"), m_paramFileDir, m_paramFileFilter);
     if (file.isEmpty())
         return;
     const ILuController controller = SelectedController();
-    if (!controller.IsNull())
-        controller.LoadParamsFromFile(ToLibraryPath(file));
+    if (!controller.IsNull() && !controller.LoadParamsFromFile(ToLibraryPath(file))) {
+        // The controller holds what it held: the panels keep what they show,
+        // unsent edits included.
+        ShowLoadFailure(this, tr("Open parameters..."), file, params_xml::FILE_KIND,
+                        tr("The controller did not take the file."));
+        return;
+    }
     UpdateControllerActions();
 }
 
 void CLucorClient::OnSaveParams()
 {
-    const QString file = ChooseFile(true, tr("Save Lucor parameter to file"), m_paramFileDir, m_paramFileFilter);
+    const QString file = AskSaveFileName(this, tr("Save Lucor parameter to file"), m_paramFileDir, m_paramFileFilter,
+                                         QStringLiteral("lucor_par"));
     const ILuController controller = SelectedController();
     if (file.isEmpty() || controller.IsNull())
         return;
     // The file holds the values as edited, sent or not.
     ApplyToController(controller);
-    controller.SaveParamsToFile(ToLibraryPath(file));
+    if (!controller.SaveParamsToFile(ToLibraryPath(file)))
+        ShowSaveFailure(this, tr("Save parameters..."), file,
+                        tr("Writing failed; an existing file was left as it was."));
 }
 
 void CLucorClient::OnLoadLightheadDef()
 {
     const QString file =
-        ChooseFile(false, tr("Open digital lighthead signature from file"), m_didFileDir, m_didFileFilter);
+        AskOpenFileName(this, tr("Open digital lighthead signature from file"), m_didFileDir, m_didFileFilter);
     if (file.isEmpty())
         return;
     const ILuController controller = SelectedController();
-    if (!controller.IsNull())
-        controller.LoadLightheadDefFromFile(ToLibraryPath(file));
+    if (!controller.IsNull() && !controller.LoadLightheadDefFromFile(ToLibraryPath(file))) {
+        // A file that reads is refused only by a controller that identifies
+        // its lightheads itself.
+        ShowLoadFailure(this, tr("Open lighthead signature..."), file, did_xml::FILE_KIND,
+                        tr("The controller does not take lighthead definition files."));
+        return;
+    }
     UpdateControllerActions();
 }
 

@@ -5,13 +5,12 @@
 #include "files/CDIDLightheadXMLReader.h"
 #include "files/CDIDLightheadXMLWriter.h"
 #include "main/DeviceText.h"
+#include "main/FileDialogs.h"
 #include "model/CDIDLightheadFormat.h"
 #include "tools/CCircuitWidget.h"
 #include "tools/CircuitFormFields.h"
 
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QSaveFile>
 
 namespace lucor {
@@ -179,27 +178,25 @@ void CDidDlg::ViewInto(CEepromSignature& signature) const
         FormInto(signature);
 }
 
-QString CDidDlg::ChooseFile(bool save, const QString& caption)
-{
-    const QString file = save ? QFileDialog::getSaveFileName(this, caption, m_lastFolder, m_fileFilter)
-                              : QFileDialog::getOpenFileName(this, caption, m_lastFolder, m_fileFilter);
-    if (!file.isEmpty())
-        m_lastFolder = QFileInfo(file).absolutePath();
-    return file;
-}
-
 void CDidDlg::OnOpenFile()
 {
-    const QString fileName = ChooseFile(false, tr("Open digital lighthead signature from file"));
+    const QString fileName =
+        AskOpenFileName(this, tr("Open digital lighthead signature from file"), m_lastFolder, m_fileFilter);
     if (fileName.isEmpty())
         return;
+    // A file that does not read leaves the image and the views as they were.
+    const QString title = tr("Open lighthead signature...");
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ShowFileFailure(this, title, tr("Could not open file!"), fileName, file.errorString());
         return;
+    }
     CDIDLightheadFormat description;
     CDIDLightheadXMLReader reader(&description);
-    if (!reader.Read(&file))
+    if (!reader.Read(&file)) {
+        ShowFileFailure(this, title, tr("Could not open file!"), fileName, reader.errorString());
         return;
+    }
     description.WriteToSignature(m_signature);
     // What the views show now is the file's, not a blank left by a short read.
     m_readIncomplete = false;
@@ -209,20 +206,35 @@ void CDidDlg::OnOpenFile()
 
 void CDidDlg::OnSaveFile()
 {
-    const QString fileName = ChooseFile(true, tr("Save digital lighthead signature to file"));
+    const QString fileName = AskSaveFileName(this, tr("Save digital lighthead signature to file"), m_lastFolder,
+                                             m_fileFilter, QStringLiteral("lucor_did"));
     if (fileName.isEmpty())
         return;
     ViewToSignature();
+    const QString title = tr("Save lighthead signature...");
     CDIDLightheadFormat description;
-    if (!description.ReadFromSignature(m_signature))
+    if (!description.ReadFromSignature(m_signature)) {
+        ShowFileFailure(this, title, tr("Could not write file!"), fileName,
+                        tr("The signature holds no valid lighthead description."));
         return;
+    }
     // A failed write leaves the file as it was rather than half replaced.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        ShowFileFailure(this, title, tr("Could not create file!"), fileName, file.errorString());
         return;
+    }
     CDIDLightheadXMLWriter writer(&description);
-    if (writer.Write(&file))
-        file.commit();
+    if (!writer.Write(&file)) {
+        const QString reason = file.error() != QFileDevice::NoError
+                                   ? file.errorString()
+                                   : tr("The description holds characters that the file cannot hold.");
+        file.cancelWriting();
+        ShowFileFailure(this, title, tr("Could not write file!"), fileName, reason);
+        return;
+    }
+    if (!file.commit())
+        ShowFileFailure(this, title, tr("Could not write file!"), fileName, file.errorString());
 }
 
 } // namespace lucor

@@ -58,9 +58,6 @@ private:
     void RawTabInto(CEepromSignature& signature) const;
     CCircuitWidget* CircuitPage(int index) const;
 
-    // Empty when the user cancels; otherwise the file's folder is remembered.
-    QString ChooseFile(bool save, const QString& caption);
-
     ILuController m_controller;
     CEepromSignature m_signature;
     QString m_lastFolder;

@@ -48,16 +48,11 @@ bool CDIDLightheadXMLReader::Read(QIODevice* device)
         return false;
     setDevice(device);
 
-    if (ReadRootElement()) {
-        if (name() == QLatin1String(did_xml::ROOT) &&
-            attributes().value(QLatin1String(did_xml::VERSION_ATTRIBUTE)) == QLatin1String(did_xml::VERSION)) {
-            ReadDescription();
-            ReadToEnd();
-        } else {
-            raiseError(QStringLiteral("The file is not an LucorDid version 1.0 file."));
-        }
+    if (ReadRoot(did_xml::FILE_KIND)) {
+        ReadDescription();
+        ReadToEnd();
     }
-    return !hasError();
+    return ReadWhole();
 }
 
 void CDIDLightheadXMLReader::ReadDescription()

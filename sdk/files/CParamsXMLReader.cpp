@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace lucor {
 
@@ -43,31 +44,40 @@ bool CParamsXMLReader::Read(QIODevice* device)
     if (!m_controller)
         return false;
     setDevice(device);
+    m_setters.clear();
 
-    if (ReadRootElement()) {
-        if (Is(name(), params_xml::ROOT) &&
-            attributes().value(QLatin1String(params_xml::VERSION_ATTRIBUTE)) == QLatin1String(params_xml::VERSION)) {
-            ReadParams();
-            ReadToEnd();
-        } else {
-            raiseError(QStringLiteral("The file is not an LucorParams version 1.0 file."));
-        }
+    if (ReadRoot(params_xml::FILE_KIND)) {
+        ReadParams();
+        ReadToEnd();
     }
-    return !hasError();
+    if (!ReadWhole())
+        return false;
+    m_controller->ResetParamsToDefault();
+    for (const std::function<void()>& set : m_setters)
+        set();
+    m_setters.clear();
+    return true;
+}
+
+void CParamsXMLReader::Later(std::function<void()> set)
+{
+    m_setters.push_back(std::move(set));
 }
 
 void CParamsXMLReader::ReadParams()
 {
-    m_controller->ResetParamsToDefault();
+    ILuController* controller = m_controller;
     while (readNextStartElement()) {
-        if (Is(name(), params_xml::RUNNING_MODE))
-            m_controller->SetRunningMode(RunningModeOfText(Text()));
-        else if (Is(name(), params_xml::TIMING))
+        if (Is(name(), params_xml::RUNNING_MODE)) {
+            const int mode = RunningModeOfText(Text());
+            Later([controller, mode] { controller->SetRunningMode(mode); });
+        } else if (Is(name(), params_xml::TIMING)) {
             ReadTiming();
-        else if (Is(name(), params_xml::PHYS_OUTPUT))
+        } else if (Is(name(), params_xml::PHYS_OUTPUT)) {
             ReadPhysOutput();
-        else
+        } else {
             skipCurrentElement();
+        }
     }
 }
 
@@ -75,12 +85,14 @@ void CParamsXMLReader::ReadTiming()
 {
     ILuTiming* timing = m_controller->GetTiming();
     while (readNextStartElement()) {
-        if (Is(name(), params_xml::TRIGGER_EDGE))
-            timing->SetTriggerEdge(Text() == QLatin1String(params_xml::POSITIVE_EDGE) ? 1 : 2);
-        else if (Is(name(), params_xml::TRIGGER_INPUT))
+        if (Is(name(), params_xml::TRIGGER_EDGE)) {
+            const int edge = Text() == QLatin1String(params_xml::POSITIVE_EDGE) ? 1 : 2;
+            Later([timing, edge] { timing->SetTriggerEdge(edge); });
+        } else if (Is(name(), params_xml::TRIGGER_INPUT)) {
             ReadTriggerInput();
-        else
+        } else {
             skipCurrentElement();
+        }
     }
 }
 
@@ -106,12 +118,14 @@ void CParamsXMLReader::ReadTriggerInput()
             skipCurrentElement();
     }
     ILuTiming* timing = m_controller->GetTiming();
-    if (hasError() || index < 0 || index >= timing->GetTriggerInputCount())
+    if (index < 0 || index >= timing->GetTriggerInputCount())
         return;
-    timing->SetTriggerMode(index, enabled ? 1 : 0);
-    timing->GetTriggerDelayTime(index)->SetValue(delay);
-    timing->GetTriggerOnTime(index)->SetValue(onTime);
-    timing->GetTriggerOffTime(index)->SetValue(offTime);
+    Later([timing, index, enabled, delay, onTime, offTime] {
+        timing->SetTriggerMode(index, enabled ? 1 : 0);
+        timing->GetTriggerDelayTime(index)->SetValue(delay);
+        timing->GetTriggerOnTime(index)->SetValue(onTime);
+        timing->GetTriggerOffTime(index)->SetValue(offTime);
+    });
 }
 
 void CParamsXMLReader::ReadPhysOutput()
@@ -142,10 +156,12 @@ void CParamsXMLReader::ReadCurrentOutput()
             skipCurrentElement();
     }
     ILuPhysOutput* output = m_controller->GetPhysOutput();
-    if (hasError() || channel < 0 || channel >= output->GetCurrentOutputsCount())
+    if (channel < 0 || channel >= output->GetCurrentOutputsCount())
         return;
-    output->GetCurrentOutputParams(channel)->SetValue(current);
-    output->SetTriggerIndex(channel, trigger);
+    Later([output, channel, current, trigger] {
+        output->GetCurrentOutputParams(channel)->SetValue(current);
+        output->SetTriggerIndex(channel, trigger);
+    });
 }
 
 void CParamsXMLReader::ReadVoltageOutput()
@@ -164,10 +180,12 @@ void CParamsXMLReader::ReadVoltageOutput()
             skipCurrentElement();
     }
     ILuPhysOutput* output = m_controller->GetPhysOutput();
-    if (hasError() || supply < 0 || supply >= output->GetVoltageOutputsCount())
+    if (supply < 0 || supply >= output->GetVoltageOutputsCount())
         return;
-    output->GetVoltageOutputParams(supply)->SetValue(voltage);
-    output->SetVoltageOutputAutosense(supply, autosense);
+    Later([output, supply, voltage, autosense] {
+        output->GetVoltageOutputParams(supply)->SetValue(voltage);
+        output->SetVoltageOutputAutosense(supply, autosense);
+    });
 }
 
 QString CParamsXMLReader::Text()

@@ -2,6 +2,9 @@
 
 #include "files/CXmlFileReader.h"
 
+#include <functional>
+#include <vector>
+
 class QIODevice;
 
 namespace lucor {
@@ -14,12 +17,14 @@ class CParamsXMLReader : public CXmlFileReader
 public:
     explicit CParamsXMLReader(ILuController* controller);
 
-    // True when the document read without error. A wrong root leaves the
-    // controller unchanged; otherwise it starts from its defaults, and an
-    // error further on keeps what was applied before it.
+    // True when the document read without error; the controller then takes
+    // its defaults and, in the file's order, what the file sets. A file that
+    // fails anywhere leaves the controller unchanged.
     bool Read(QIODevice* device);
 
 private:
+    // Keeps a setter call until the whole document has read.
+    void Later(std::function<void()> set);
     void ReadParams();
     void ReadTiming();
     void ReadTriggerInput();
@@ -31,6 +36,7 @@ private:
     double NumberText();
 
     ILuController* m_controller;
+    std::vector<std::function<void()>> m_setters;
 };
 
 } // namespace lucor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/XmlFileKind.h"
+
 #include <QXmlStreamReader>
 
 namespace lucor {
@@ -9,11 +11,21 @@ namespace lucor {
 // small file take any amount of memory.
 class CXmlFileReader : public QXmlStreamReader
 {
+public:
+    // Reads a whole document of the kind from an open device and takes
+    // nothing from it: false, with the reason in errorString(), exactly where
+    // a reader of that kind fails.
+    bool Check(QIODevice* device, const XmlFileKind& kind);
+
 protected:
-    // Reads up to the first element; false when there is none or the prolog is refused.
-    bool ReadRootElement();
+    // Reads up to the root element; false, with the error raised, when there
+    // is none, the prolog is refused or the root is not of the kind.
+    bool ReadRoot(const XmlFileKind& kind);
     // Reads what follows the root element, so that trailing garbage is an error.
     void ReadToEnd();
+    // Whether the document read without error. A file that failed to read
+    // counts too, also where what it gave looked complete.
+    bool ReadWhole();
 };
 
 } // namespace lucor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/XmlFileKind.h"
 #include "model/CLightheadLEDData.h"
 
 namespace lucor {
@@ -12,6 +13,7 @@ constexpr const char* ROOT = "lucor_did";
 constexpr const char* VERSION_ATTRIBUTE = "version";
 constexpr const char* VERSION = "1.0";
 constexpr const char* DOCTYPE = "<!DOCTYPE lucor_did>";
+constexpr XmlFileKind FILE_KIND = {ROOT, VERSION_ATTRIBUTE, VERSION, "The file is not an LucorDid version 1.0 file."};
 constexpr const char* VENDOR = "vendor";
 constexpr const char* MODEL = "model";
 constexpr const char* SERIAL_NUMBER = "serial_number";

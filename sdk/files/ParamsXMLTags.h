@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/XmlFileKind.h"
+
 namespace lucor {
 
 // Names of the parameter file (*.lucor_par), shared by its writer and reader.
@@ -9,6 +11,8 @@ constexpr const char* ROOT = "lucor_params";
 constexpr const char* VERSION_ATTRIBUTE = "version";
 constexpr const char* VERSION = "1.0";
 constexpr const char* DOCTYPE = "<!DOCTYPE lucor_params>";
+constexpr XmlFileKind FILE_KIND = {ROOT, VERSION_ATTRIBUTE, VERSION,
+                                   "The file is not an LucorParams version 1.0 file."};
 constexpr const char* RUNNING_MODE = "running_mode";
 constexpr const char* TIMING = "timing";
 constexpr const char* TRIGGER_EDGE = "trigger_edge";

@@ -142,8 +142,11 @@ public:
     ILuTiming* GetTiming() override { return this; }
     const ILuPhysOutput* GetPhysOutput() const override { return this; }
     ILuPhysOutput* GetPhysOutput() override { return this; }
-    bool IsLightheadAutoDetectable() override { return true; }
-    bool LoadLightheadDefFromFile(const std::string&) override { return false; }
+    bool IsLightheadAutoDetectable() override { return state.lightheadAutoDetectable; }
+    bool LoadLightheadDefFromFile(const std::string& path) override
+    {
+        return state.loadLightheadDef && state.loadLightheadDef(path);
+    }
     int GetSignatureCount() override { return 0; }
     ILuSignatureBase* GetSignature(int) override { return nullptr; }
     int GetLightheadCount() override { return HasLighthead() ? 1 : 0; }
@@ -180,8 +183,8 @@ public:
         ++state.aborts;
         state.transaction = 0;
     }
-    bool SaveParamsToFile(const std::string&) override { return false; }
-    bool LoadParamsFromFile(const std::string&) override { return false; }
+    bool SaveParamsToFile(const std::string& path) override { return state.saveParams && state.saveParams(path); }
+    bool LoadParamsFromFile(const std::string& path) override { return state.loadParams && state.loadParams(path); }
     bool SendSoftwareTrigger(int triggerIndex) override
     {
         state.softwareTriggers.push_back(triggerIndex);

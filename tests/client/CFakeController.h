@@ -74,6 +74,13 @@ struct FakeControllerState
     // Called when a transaction is completed with its type.
     std::function<void(int)> onFinish;
 
+    // Parameter and definition files: what the stand-in does with a path
+    // (none: it refuses, as the library does a file that does not read).
+    std::function<bool(const std::string&)> loadParams;
+    std::function<bool(const std::string&)> saveParams;
+    std::function<bool(const std::string&)> loadLightheadDef;
+    bool lightheadAutoDetectable = true;
+
     // What the program did.
     std::vector<int> begun;
     int waits = 0;

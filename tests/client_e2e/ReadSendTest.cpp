@@ -16,7 +16,45 @@
 namespace lucor::test {
 namespace {
 
-using ReadSend = SimulatedWindowTest;
+class ReadSend : public SimulatedWindowTest
+{
+protected:
+    QSpinBox* Current() const { return window->PhysOutputPanel()->ChannelRows()[0].currentSpin; }
+    QSpinBox* Delay() { return TriggerRowAt(0).delaySpin; }
+    // A connected controller without lighthead, its first channel edited to
+    // 1234 mA and its first delay to 55 µs, saved to the file (in folder)
+    // and not sent.
+    // Returns the controller's index.
+    int SaveEdits(const QString& file)
+    {
+        EXPECT_TRUE(folder.isValid());
+        const int net = StartConnected(WithoutLighthead(sim::DefaultNetworkConfig(0)),
+                                       [](sim::ControllerState& s) { s.runningModeCode = 1; });
+        if (HasFatalFailure())
+            return net;
+        Current()->setValue(1234);
+        Delay()->setValue(55);
+        ChooseNextFile(file);
+        QTest::mouseClick(window->m_saveButton, Qt::LeftButton);
+        EXPECT_TRUE(QFileInfo::exists(file));
+        EXPECT_TRUE(TakeLines(net).empty());
+        return net;
+    }
+    // Send writes the first channel's current and the first trigger input's
+    // delay, and the device takes the current.
+    void ExpectSent(int net, int currentMa, int delayUs)
+    {
+        Send();
+        const std::vector<std::string> lines = TakeLines(net);
+        const std::string current = "PC#0#" + std::to_string(currentMa) + "\r";
+        const std::string timing = "PT#0#" + std::to_string(delayUs) + "#1#200\r";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), current), lines.end());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), timing), lines.end());
+        EXPECT_EQ(simulator.State(net).currentOutputs[0].currentMa, currentMa);
+    }
+
+    QTemporaryDir folder;
+};
 
 bool HasLabel(const QWidget* panel, const QString& text)
 {
@@ -292,37 +330,54 @@ TEST_F(ReadSend, CheckLimitsToTheLightheadWithoutSending)
 
 TEST_F(ReadSend, ParameterFileKeepsTheEditsUntilTheyAreOpenedAndSent)
 {
-    const int net = StartConnected(WithoutLighthead(sim::DefaultNetworkConfig(0)),
-                                   [](sim::ControllerState& s) { s.runningModeCode = 1; });
+    const QString file = folder.filePath("edited.lucor_par");
+    const int net = SaveEdits(file);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FALSE(window->m_checkParamsButton->isEnabled()); // no lighthead
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath("edited.lucor_par");
-    QSpinBox* current = window->PhysOutputPanel()->ChannelRows()[0].currentSpin;
-    QSpinBox* delay = TriggerRowAt(0).delaySpin;
-    current->setValue(1234);
-    delay->setValue(55);
-    ChooseNextFile(file);
-    QTest::mouseClick(window->m_saveButton, Qt::LeftButton);
-    ASSERT_TRUE(QFileInfo::exists(file));
-    EXPECT_TRUE(TakeLines(net).empty());
 
     // Read back what the device holds, then open the file again.
     Read();
-    EXPECT_EQ(current->value(), 0);
+    EXPECT_EQ(Current()->value(), 0);
     TakeLines(net);
     ChooseNextFile(file);
     QTest::mouseClick(window->m_openButton, Qt::LeftButton);
-    EXPECT_EQ(current->value(), 1234);
-    EXPECT_EQ(delay->value(), 55);
+    EXPECT_EQ(Current()->value(), 1234);
+    EXPECT_EQ(Delay()->value(), 55);
     EXPECT_TRUE(TakeLines(net).empty());
+    ExpectSent(net, 1234, 55);
+}
 
-    Send();
-    const std::vector<std::string> lines = TakeLines(net);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "PC#0#1234\r"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "PT#0#55#1#200\r"), lines.end());
-    EXPECT_EQ(simulator.State(net).currentOutputs[0].currentMa, 1234);
+// A parameter file cut short changes neither the controller's values nor
+// what the panels show, so the next Send writes the edits, not the rest of
+// the file.
+TEST_F(ReadSend, ParameterFileThatDoesNotReadLeavesWhatIsSent)
+{
+    const QString file = folder.filePath("cut.lucor_par");
+    const int net = SaveEdits(file);
+    ASSERT_FALSE(HasFatalFailure());
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(saved.resize(saved.size() / 2));
+    saved.close();
+
+    Current()->setValue(777);
+    Delay()->setValue(66);
+    QString message;
+    OnNextModal([file, &message](QWidget* modal) {
+        ChooseFileIn(modal, file);
+        OnNextModal([&message](QWidget* box) {
+            if (auto* shown = qobject_cast<QMessageBox*>(box))
+                message = shown->text();
+            box->close();
+        });
+    });
+    QTest::mouseClick(window->m_openButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&message] { return !message.isEmpty(); }));
+    EXPECT_TRUE(message.endsWith("\nPremature end of document.")) << message.toStdString();
+    EXPECT_EQ(Current()->value(), 777);
+    EXPECT_EQ(Delay()->value(), 66);
+    EXPECT_TRUE(TakeLines(net).empty());
+    ExpectSent(net, 777, 66);
 }
 
 TEST_F(ReadSend, SendAnsweredNoSendsNothing)

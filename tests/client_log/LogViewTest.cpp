@@ -254,10 +254,11 @@ TEST_F(LogView, ExportThatCannotCreateTheFileSaysSo)
     QFile blocker(folder.filePath("blocker"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(Export(folder.filePath("blocker/a.log"), {CModalScript::Answer(QMessageBox::Ok)}), "<no file>");
+    const QString path = folder.filePath("blocker/a.log");
+    EXPECT_EQ(Export(path, {CModalScript::Answer(QMessageBox::Ok)}), "<no file>");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, "Save log...");
-    EXPECT_EQ(seen[0].text, "Could not create file!\n");
+    EXPECT_EQ(seen[0].text, "Could not create file!\n" + QDir::toNativeSeparators(path) + "\nNot a directory");
     EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
 }
 
@@ -272,8 +273,19 @@ TEST_F(LogView, ExportToAFullDiskSaysSo)
     Export(path, {CModalScript::Answer(QMessageBox::Yes), CModalScript::Answer(QMessageBox::Ok)});
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].title, "Save log...");
-    EXPECT_TRUE(seen[1].text.startsWith("Could not write file!\n")) << seen[1].text.toStdString();
+    EXPECT_EQ(seen[1].text, "Could not write file!\n" + QDir::toNativeSeparators(path) + "\nNo space left on device");
     EXPECT_EQ(seen[1].icon, QMessageBox::Critical);
+}
+
+// A name typed without a suffix gets the log's, so the file shows in a
+// dialog that lists log files.
+TEST_F(LogView, ExportAddsTheSuffix)
+{
+    ShowTwo();
+    Log(Controller(0), Message(100, 0, "x"));
+    Export(folder.filePath("today"));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"today.log"});
 }
 
 TEST_F(LogView, CancelledExportWritesNothing)

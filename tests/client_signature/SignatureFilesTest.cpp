@@ -1,3 +1,4 @@
+#include "ClientTestSupport.h"
 #include "SignatureTestSupport.h"
 
 #include <QDir>
@@ -6,6 +7,14 @@
 
 namespace lucor::test {
 namespace {
+
+// What a message box showed.
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
 
 class EditorFiles : public EditorTest
 {
@@ -27,6 +36,29 @@ protected:
         CModalResponder responder({Pick(file, startFolder)});
         dialog->m_openButton->click();
         EXPECT_EQ(responder.Unexpected(), 0);
+    }
+    // A file command that fails: the file dialog picks the file, and the
+    // message box that follows is kept and closed.
+    SeenBox OpenFailing(const QString& file) { return Failing(dialog->m_openButton, file); }
+    SeenBox SaveFailing(const QString& file) { return Failing(dialog->m_saveButton, file); }
+    SeenBox Failing(QAbstractButton* button, const QString& file)
+    {
+        SeenBox seen;
+        // The name is typed: a folder that is a file cannot be selected.
+        CModalResponder responder({[file](QWidget* modal) { ChooseFileIn(modal, file); },
+                                   [&seen](QWidget* modal) {
+                                       auto* box = qobject_cast<QMessageBox*>(modal);
+                                       if (!box) {
+                                           qobject_cast<QDialog*>(modal)->reject();
+                                           return;
+                                       }
+                                       seen = SeenBox{box->windowTitle(), box->text(), box->icon()};
+                                       box->button(QMessageBox::Ok)->click();
+                                   }});
+        button->click();
+        EXPECT_EQ(responder.Unexpected(), 0);
+        EXPECT_TRUE(responder.AllAnswered());
+        return seen;
     }
     static QByteArray Contents(const QString& file)
     {
@@ -84,19 +116,99 @@ TEST_F(EditorFiles, TheLastFolderIsKeptAndCancelChangesNothing)
     EXPECT_FALSE(QFile::exists(folder.filePath("sub/two.lucor_did")));
 }
 
-// The file that does not read leaves the image and the views as they were.
-TEST_F(EditorFiles, FilesThatDoNotReadAreIgnored)
+// The file that does not read says why and leaves the image and the views as
+// they were.
+TEST_F(EditorFiles, FilesThatDoNotReadSayWhy)
 {
     Holds(Description(2));
     Open();
     const QByteArray before = *dialog->Signature().GetPageQ(1);
-    Put(Path("params.lucor_did"), "<?xml version=\"1.0\"?><lucor_params version=\"1.0\"></lucor_params>");
-    OpenFile(Path("params.lucor_did"));
-    Put(Path("broken.lucor_did"), "<?xml version=\"1.0\"?><lucor_did version=\"1.0\"><vendor>Other</vend");
-    OpenFile(Path("broken.lucor_did"));
-    EXPECT_EQ(dialog->m_vendorEdit->text(), "Norvake");
-    EXPECT_EQ(dialog->m_circuitsTab->count(), 2);
-    EXPECT_EQ(*dialog->Signature().GetPageQ(1), before);
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"params.lucor_did", "<?xml version=\"1.0\"?><lucor_params version=\"1.0\"></lucor_params>",
+         "The file is not an LucorDid version 1.0 file."},
+        {"broken.lucor_did", "<?xml version=\"1.0\"?><lucor_did version=\"1.0\"><vendor>Other</model>",
+         "Opening and ending tag mismatch."},
+        {"cut.lucor_did", "<?xml version=\"1.0\"?><lucor_did version=\"1.0\"><vendor>Other</vendor>",
+         "Premature end of document."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(Path(c.name), c.content);
+        const SeenBox box = OpenFailing(Path(c.name));
+        EXPECT_EQ(box.title.toStdString(), "Open lighthead signature...");
+        EXPECT_EQ(box.text.toStdString(),
+                  ("Could not open file!\n" + QDir::toNativeSeparators(Path(c.name)) + "\n" + c.reason).toStdString());
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(dialog->m_vendorEdit->text(), "Norvake");
+        EXPECT_EQ(dialog->m_circuitsTab->count(), 2);
+        EXPECT_EQ(*dialog->Signature().GetPageQ(1), before);
+    }
+}
+
+TEST_F(EditorFiles, FailedSaveSaysWhy)
+{
+    Holds(Description(1));
+    Open();
+    // Root may write anywhere: a folder that is a file stops everyone.
+    Put(Path("blocker"), "");
+    const SeenBox box = SaveFailing(Path("blocker/head.lucor_did"));
+    EXPECT_EQ(box.title, "Save lighthead signature...");
+    EXPECT_EQ(box.text, "Could not create file!\n" + QDir::toNativeSeparators(Path("blocker/head.lucor_did")) +
+                            "\nNot a directory");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+}
+
+// Raw pages without the description's mark are not saved.
+TEST_F(EditorFiles, ImageWithoutADescriptionIsNotSaved)
+{
+    Holds(Description(1));
+    Open();
+    dialog->m_dataTab->setCurrentIndex(1);
+    dialog->m_dataTable->item(0, 0)->setText("00");
+    const SeenBox box = SaveFailing(Path("head.lucor_did"));
+    EXPECT_EQ(box.title.toStdString(), "Save lighthead signature...");
+    EXPECT_EQ(box.text.toStdString(), ("Could not write file!\n" + QDir::toNativeSeparators(Path("head.lucor_did")) +
+                                       "\nThe signature holds no valid lighthead description.")
+                                          .toStdString());
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+// A name typed without a suffix gets the type's; the open dialog lists the
+// type's files first, then all files.
+TEST_F(EditorFiles, SaveAddsTheSuffixAndOpenOffersAllFiles)
+{
+    Holds(Description(1));
+    Open();
+    QStringList filters;
+    QString suffix;
+    {
+        CModalResponder responder({[&](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            ASSERT_TRUE(files);
+            filters = files->nameFilters();
+            suffix = files->defaultSuffix();
+            Pick(Path("head"))(modal);
+        }});
+        dialog->m_saveButton->click();
+        EXPECT_EQ(responder.Unexpected(), 0);
+    }
+    EXPECT_EQ(filters, QStringList{"Lucor lighthead signature files (*.lucor_did)"});
+    EXPECT_EQ(suffix, "lucor_did");
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"head.lucor_did"});
+
+    CModalResponder responder({[&filters](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal))
+            filters = files->nameFilters();
+        qobject_cast<QDialog*>(modal)->reject();
+    }});
+    dialog->m_openButton->click();
+    EXPECT_EQ(filters, (QStringList{"Lucor lighthead signature files (*.lucor_did)", "All files (*)"}));
 }
 
 // Opening a file replaces a blank left by a short read: no warning then.

@@ -316,12 +316,41 @@ TEST_F(ControllerBaseTest, LightheadDefinitionFile)
     ASSERT_EQ(lighthead->GetCircuitCount(), 2);
     EXPECT_EQ(lighthead->GetCircuit(0)->GetJoinedChannels(), (std::vector<int>{0, 1}));
 
-    QFile broken(folder.filePath("broken.lucor_did"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("<lucor_did version=\"2.0\"/>");
-    broken.close();
-    EXPECT_FALSE(controller.LoadLightheadDefFromFile(QFile::encodeName(broken.fileName()).toStdString()));
-    EXPECT_EQ(controller.GetLighthead(0), lighthead) << "a read error keeps the lighthead";
+    // A file that does not read whole keeps the lighthead, its circuits and
+    // what they say.
+    QFile good(path);
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray complete = good.readAll();
+    ILuLightheadCircuit* circuit = lighthead->GetCircuit(1);
+    const QByteArray broken[] = {
+        complete.left(complete.size() / 2),
+        complete.left(complete.lastIndexOf("</circuit>")),
+        complete + "<lucor_did version=\"1.0\"/>",
+        "<lucor_did version=\"2.0\"/>",
+        "<lucor_params version=\"1.0\"/>",
+        "not xml",
+        "<?xml version=\"1.0\"?><!DOCTYPE lucor_did [<!ENTITY a \"a\">]><lucor_did version=\"1.0\"/>",
+    };
+    const QString brokenPath = folder.filePath("broken.lucor_did");
+    for (const QByteArray& content : broken) {
+        SCOPED_TRACE(content.toStdString());
+        QFile file(brokenPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        EXPECT_FALSE(controller.LoadLightheadDefFromFile(QFile::encodeName(brokenPath).toStdString()));
+        ASSERT_EQ(controller.GetLightheadCount(), 1);
+        EXPECT_EQ(controller.GetLighthead(0), lighthead);
+        EXPECT_EQ(lighthead->GetModel(), "RING-70");
+        ASSERT_EQ(lighthead->GetCircuitCount(), 2);
+        EXPECT_EQ(lighthead->GetCircuit(1), circuit);
+        EXPECT_EQ(circuit->GetJoinedChannels(), (std::vector<int>{2}));
+    }
+    for (const std::string& unreadable :
+         {QFile::encodeName(folder.path()).toStdString(), std::string("/proc/self/mem")}) {
+        EXPECT_FALSE(controller.LoadLightheadDefFromFile(unreadable)) << unreadable;
+        EXPECT_EQ(controller.GetLighthead(0), lighthead);
+    }
 }
 
 TEST_F(ControllerBaseTest, StatusInformationIsAppended)

@@ -3,8 +3,12 @@
 #include "ControllerSamples.h"
 #include "GermanNumbers.h"
 
+#include "files/CParamsXMLReader.h"
 #include "files/CParamsXMLWriter.h"
+#include "files/CXmlFileReader.h"
+#include "files/ParamsXMLTags.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -168,39 +172,126 @@ TEST_F(ParamsFileTest, RootOnlyGivesDefaults)
     EXPECT_EQ(target->GetTriggerMode(0), 0);
 }
 
-TEST_F(ParamsFileTest, ForeignFilesChangeNothing)
+// Everything a parameter file can set, and the trigger-active states that a
+// reset would touch, as one text to compare.
+std::string ModelText(CLuControllerNWLUX& c)
 {
-    const QByteArray files[] = {
-        "<lucor_did version=\"1.0\"/>",
-        "<lucor_params version=\"2.0\"/>",
-        "<lucor_params/>",
-        "not xml at all",
-        "",
-        "<?xml version=\"1.0\"?><!DOCTYPE lucor_params [<!ENTITY a \"aaaaaaaa\">]>"
-        "<lucor_params version=\"1.0\"><running_mode>&a;</running_mode></lucor_params>",
-    };
-    for (const QByteArray& content : files) {
-        auto target = MakeNetworkController(2, 1, 2);
-        target->SetRunningMode(RUNNING_MODE_CONTINUOUS);
-        target->SetTriggerMode(0, 1);
-        EXPECT_FALSE(Load(*target, content)) << content.toStdString();
-        EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_CONTINUOUS);
-        EXPECT_EQ(target->GetTriggerMode(0), 1);
-    }
-    auto target = MakeNetworkController();
-    EXPECT_FALSE(target->LoadParamsFromFile(PathOf("missing.lucor_par")));
+    std::string text = "mode " + std::to_string(c.GetRunningMode()) + " edge " + std::to_string(c.GetTriggerEdge());
+    for (int i = 0; i < c.GetTriggerInputCount(); ++i)
+        text += " | in" + std::to_string(i) + " " + std::to_string(c.GetTriggerMode(i)) + " " +
+                std::to_string(c.GetTriggerActive(i)) + " " + std::to_string(c.GetTriggerDelayTime(i)->GetValue()) +
+                " " + std::to_string(c.GetTriggerOnTime(i)->GetValue()) + " " +
+                std::to_string(c.GetTriggerOffTime(i)->GetValue());
+    for (int i = 0; i < c.GetCurrentOutputsCount(); ++i)
+        text += " | ch" + std::to_string(i) + " " + std::to_string(c.GetCurrentOutputParams(i)->GetValue()) + " " +
+                std::to_string(c.GetTriggerIndex(i));
+    for (int i = 0; i < c.GetVoltageOutputsCount(); ++i)
+        text += " | out" + std::to_string(i) + " " + std::to_string(c.GetVoltageOutputParams(i)->GetValue()) + " " +
+                std::to_string(c.GetVoltageOutputAutosense(i));
+    return text;
 }
 
-TEST_F(ParamsFileTest, ErrorAfterTheRootKeepsWhatWasApplied)
+// A file that does not read whole changes nothing, wherever it breaks off.
+TEST_F(ParamsFileTest, FilesThatDoNotReadChangeNothing)
 {
-    auto target = MakeNetworkController(2, 1, 2);
-    target->SetRunningMode(RUNNING_MODE_CONTINUOUS);
-    EXPECT_FALSE(Load(*target, "<lucor_params version=\"1.0\"><phys_output><current_output>"
-                               "<channel_index>1</channel_index><current>0.5</current></current_output>"
-                               "<voltage_output><voltage>12</voltage></phys_output></lucor_params>"));
-    EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_OFF) << "defaults came first";
-    EXPECT_EQ(target->GetCurrentOutputParams(1)->GetValue(), 0.5);
-    EXPECT_EQ(target->GetVoltageOutputParams(0)->GetValue(), 5.0) << "the broken element is not applied";
+    auto source = MakeNetworkController(4, 1, 4);
+    const QByteArray complete = Save(*source, "defaults.lucor_par");
+    struct Case
+    {
+        const char* what;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"cut short", complete.left(complete.size() / 2)},
+        {"cut after the last value", complete.left(complete.lastIndexOf("</phys_output>"))},
+        {"not XML", "not xml at all"},
+        {"empty", ""},
+        {"wrong root", "<lucor_did version=\"1.0\"/>"},
+        {"wrong version", "<lucor_params version=\"2.0\"/>"},
+        {"no version", "<lucor_params/>"},
+        {"declared entity", "<?xml version=\"1.0\"?><!DOCTYPE lucor_params [<!ENTITY a \"aaaaaaaa\">]>"
+                            "<lucor_params version=\"1.0\"><running_mode>&a;</running_mode></lucor_params>"},
+        {"trailing garbage", complete + "<lucor_params version=\"1.0\"/>"},
+        {"broken element", "<lucor_params version=\"1.0\"><phys_output><current_output>"
+                           "<channel_index>1</channel_index><current>0.5</current></current_output>"
+                           "<voltage_output><voltage>12</voltage></phys_output></lucor_params>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto target = MakeNetworkController(4, 1, 4);
+        Edit(*target);
+        const std::string before = ModelText(*target);
+        EXPECT_FALSE(Load(*target, c.content));
+        EXPECT_EQ(ModelText(*target), before);
+    }
+
+    // Files that cannot be opened or read.
+    const std::string unreadable[] = {PathOf("missing.lucor_par"), QFile::encodeName(folder.path()).toStdString(),
+                                      "/proc/self/mem"};
+    for (const std::string& path : unreadable) {
+        SCOPED_TRACE(path);
+        auto target = MakeNetworkController(4, 1, 4);
+        Edit(*target);
+        const std::string before = ModelText(*target);
+        EXPECT_FALSE(target->LoadParamsFromFile(path));
+        EXPECT_EQ(ModelText(*target), before);
+    }
+}
+
+// The program explains a failed load by checking the file itself: the check
+// fails where the reader fails, with the same reason.
+TEST_F(ParamsFileTest, CheckGivesTheReadersReason)
+{
+    auto source = MakeNetworkController(4, 1, 4);
+    const QByteArray complete = Save(*source, "complete.lucor_par");
+    struct Case
+    {
+        QByteArray content;
+        QString reason;
+    };
+    const Case cases[] = {
+        {complete, ""},
+        {complete.left(complete.size() / 2), "Premature end of document."},
+        {"<lucor_did version=\"1.0\"/>", "The file is not an LucorParams version 1.0 file."},
+        {complete + "<x/>", "Extra content at end of document."},
+        {"<!DOCTYPE lucor_params [<!ENTITY a \"a\">]><lucor_params version=\"1.0\"/>",
+         "The document type declares entities, which are not accepted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        QBuffer buffer;
+        buffer.setData(c.content);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly | QIODevice::Text));
+        CXmlFileReader check;
+        EXPECT_EQ(check.Check(&buffer, params_xml::FILE_KIND), c.reason.isEmpty());
+        EXPECT_EQ(check.errorString(), c.reason);
+        buffer.seek(0);
+        CParamsXMLReader reader(source.get());
+        EXPECT_EQ(reader.Read(&buffer), c.reason.isEmpty());
+        EXPECT_EQ(reader.errorString(), c.reason);
+    }
+
+    QFile unreadable("/proc/self/mem");
+    ASSERT_TRUE(unreadable.open(QIODevice::ReadOnly | QIODevice::Text));
+    CXmlFileReader check;
+    EXPECT_FALSE(check.Check(&unreadable, params_xml::FILE_KIND));
+    EXPECT_EQ(check.errorString(), "Input/output error") << "the file's own error";
+}
+
+// What a file sets takes effect in the file's order, after the defaults.
+TEST_F(ParamsFileTest, ACompleteFileAppliesInItsOrder)
+{
+    auto target = MakeNetworkController(4, 1, 4);
+    Edit(*target);
+    ASSERT_TRUE(Load(*target, "<lucor_params version=\"1.0\"><running_mode>continuous</running_mode>"
+                              "<phys_output><current_output><current>0.5</current></current_output>"
+                              "<current_output><current>0.75</current></current_output></phys_output>"
+                              "<running_mode>external_switch</running_mode></lucor_params>"));
+    EXPECT_EQ(target->GetRunningMode(), RUNNING_MODE_EXTERNAL_SWITCH) << "the later element wins";
+    EXPECT_EQ(target->GetCurrentOutputParams(0)->GetValue(), 0.75);
+    EXPECT_EQ(target->GetCurrentOutputParams(1)->GetValue(), 0.0) << "not in the file: its default";
+    EXPECT_EQ(target->GetTriggerEdge(), 1);
+    EXPECT_EQ(target->GetTriggerMode(1), 0);
 }
 
 TEST_F(ParamsFileTest, NumbersIgnoreTheProcessLocale)

@@ -1,5 +1,6 @@
-// A parameter file of any bytes, read into a controller; what it holds then
-// is written out and reads back the same.
+// A parameter file of any bytes, read into a controller: one that fails
+// changes nothing; what one that reads leaves is written out and reads back
+// the same.
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
 #include "ControllerSamples.h"
@@ -60,8 +61,12 @@ LUCOR_FUZZ_TARGET(ParamsXml)
 {
     auto controller = test::MakeNetworkController();
     controller->SetVersions("1.3", "2.0");
-    if (!Read(Bytes(data, size), *controller))
+    const std::vector<double> untouched = Parameters(*controller);
+    if (!Read(Bytes(data, size), *controller)) {
+        // A file that does not read changes nothing.
+        LUCOR_FUZZ_CHECK(Parameters(*controller) == untouched);
         return;
+    }
     CheckControllerModel(*controller);
 
     QBuffer file;

@@ -279,7 +279,8 @@ LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetTransaction(lucor_ILuControll
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsTransactionDone(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_WaitForTransaction(lucor_ILuController* c);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_AbortTransaction(lucor_ILuController* c);
-/* Parameter files (*.lucor_par) of the held parameters. */
+/* Parameter files (*.lucor_par) of the held parameters. A load is all or
+ * nothing: a file that does not read whole gives false and changes nothing. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SaveParamsToFile(lucor_ILuController* c, const char* fileName);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_LoadParamsFromFile(lucor_ILuController* c, const char* fileName);
 /* BLOCKING. Fires trigger input triggerIndex once; refused while a
