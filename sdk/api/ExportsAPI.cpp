@@ -42,9 +42,11 @@ lucor_ILucorAPI* LUCOR_CALL lucor_GetLucorAPI(void)
     return g_api ? HandleCast<lucor_ILucorAPI>(static_cast<ILucorAPI*>(g_api)) : nullptr;
 }
 
+// From the callback, on the worker itself, the worker would wait for its own
+// end: there exit does nothing, like the blocking calls.
 void LUCOR_CALL lucor_ExitLucorAPI(void)
 {
-    if (!g_api)
+    if (!g_api || g_api->IsWorkerThread())
         return;
     g_api->Stop();
     g_api->quit();
