@@ -31,8 +31,12 @@ void FillControllers(HandleArraySlot slot, const std::vector<ILuController*>& co
 
 extern "C" {
 
+// A second API would leave the first one's worker and connections out of
+// reach for good: while one lives, init does nothing.
 void LUCOR_CALL lucor_InitLucorAPI(void)
 {
+    if (g_api)
+        return;
     g_api = new CLucorAPI;
     g_api->Start();
 }
