@@ -32,8 +32,7 @@ struct Totals
     long transactions = 0;
     long failures = 0;
     // Every controller object a search listed: a search drops a controller
-    // that is not connected and lists the device anew as a new object, and
-    // the dropped one stays valid (and held) until the exit.
+    // that is not connected and lists the device again with the same object.
     std::set<lucor_ILuController*> objects;
 };
 
@@ -69,7 +68,7 @@ std::vector<lucor_ILuController*> Search(lucor_ILucorAPI* api, int expected, int
 
 // One round: search, connect, read-all, write, disconnect. Searching while
 // connected (the search then comes after the write) keeps the listed
-// objects, so that the memory shows what the rest of a round leaves.
+// objects in the list.
 void Round(lucor_ILucorAPI* api, int expected, int round, bool searchWhileConnected, Totals& totals)
 {
     static std::vector<lucor_ILuController*> listed;
