@@ -113,13 +113,19 @@ lucor_ILuController* LUCOR_CALL lucor_ILucorAPI_GetControllerByUnique(lucor_ILuc
     return HandleCast<lucor_ILuController>(Api(api)->GetControllerByUnique(uniqueAddress));
 }
 
+// From the callback the adapter's lock may be held by a host thread that
+// waits for this very worker.
 bool LUCOR_CALL lucor_ILucorAPI_RegisterCallback(lucor_ILucorAPI* api, EventCallback function)
 {
+    if (g_api && g_api->IsWorkerThread())
+        return false;
     return g_callbackAdapter.Register(Api(api), api, function);
 }
 
 bool LUCOR_CALL lucor_ILucorAPI_UnregisterCallback(lucor_ILucorAPI* api, EventCallback)
 {
+    if (g_api && g_api->IsWorkerThread())
+        return false;
     return g_callbackAdapter.Unregister(Api(api));
 }
 

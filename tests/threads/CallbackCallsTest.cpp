@@ -1,8 +1,8 @@
 // Calls a host makes from inside its callback, which runs on the library's
-// worker thread: fired by a connect while a host thread goes on into
-// IsConnected, which waits for that worker. Every such call must return at
-// once and change nothing, so that the host's calls return and its own exit
-// still works. A call that does not return would hold the whole library, so
+// worker thread: fired by a connect while a host thread goes on into a call
+// that waits for that worker (IsConnected, or the callback's unregistration).
+// Every such call must return at once and change nothing, so that the host's
+// calls return and its own exit still works. A call that does not return would hold the whole library, so
 // each step has a bounded wait that ends the program instead of hanging.
 // Runs inside the private network namespace.
 #include "BroadcastSamples.h"
@@ -35,12 +35,13 @@ using namespace lucor::test;
 namespace {
 
 constexpr int kBoundMs = 20000;
-// Long enough for the host thread to be waiting inside IsConnected.
+// Long enough for the host thread to be waiting inside its second call.
 constexpr int kHostSettleMs = 300;
 
 // What the callback does once, on the connect's message.
 std::function<void()> g_onConnected;
-std::atomic<bool> g_hostInIsConnected{false};
+// The host thread is about to make its second call.
+std::atomic<bool> g_hostGoesOn{false};
 
 void LUCOR_CALL OnEvent(lucor_ILucorAPI*, lucor_ILuController*, int event, const EventMessageData* record)
 {
@@ -51,7 +52,7 @@ void LUCOR_CALL OnEvent(lucor_ILucorAPI*, lucor_ILuController*, int event, const
     g_onConnected = nullptr;
     QElapsedTimer clock;
     clock.start();
-    while (!g_hostInIsConnected && clock.elapsed() < kBoundMs)
+    while (!g_hostGoesOn && clock.elapsed() < kBoundMs)
         QThread::msleep(1);
     QThread::msleep(kHostSettleMs);
     action();
@@ -91,7 +92,7 @@ protected:
         qputenv("LUCOR_SERIAL_DIR", ports.path().toLocal8Bit());
         ASSERT_EQ(simulator.AddNetworkController(DefaultNetworkConfig(0)), 0) << qPrintable(simulator.LastError());
         ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
-        g_hostInIsConnected = false;
+        g_hostGoesOn = false;
         g_onConnected = nullptr;
         lucor_InitLucorAPI();
         api = lucor_GetLucorAPI();
@@ -115,13 +116,17 @@ protected:
     }
 
     // The host thread: Connect, whose message fires the callback, and at once
-    // IsConnected, which needs the worker the callback runs on.
-    void ConnectAndAsk()
+    // a call that needs the worker the callback runs on (IsConnected unless
+    // said otherwise).
+    void ConnectAndAsk(const std::function<void()>& next = nullptr)
     {
-        WithinBound("Connect and IsConnected", [this] {
+        WithinBound("Connect and the call after it", [&] {
             connected = lucor_ILuController_Connect(controller);
-            g_hostInIsConnected = true;
-            stillConnected = lucor_ILuController_IsConnected(controller);
+            g_hostGoesOn = true;
+            if (next)
+                next();
+            else
+                stillConnected = lucor_ILuController_IsConnected(controller);
         });
     }
 
@@ -185,6 +190,24 @@ TEST_F(CallbackCallsTest, AnExitFromTheCallbackReturnsAndLeavesTheLibraryRunning
 
     WithinBound("the host's exit", [] { lucor_ExitLucorAPI(); });
     EXPECT_EQ(lucor_GetLucorAPI(), nullptr);
+}
+
+// The host unregisters its callback while the callback, on the worker,
+// unregisters too: the worker's call returns false at once, the host's
+// goes through.
+TEST_F(CallbackCallsTest, AnUnregistrationFromTheCallbackReturnsWhileTheHostUnregisters)
+{
+    std::atomic<int> fromCallback{-1};
+    g_onConnected = [&] { fromCallback = lucor_ILucorAPI_UnregisterCallback(api, OnEvent) ? 1 : 0; };
+    bool fromHost = false;
+
+    ConnectAndAsk([&] { fromHost = lucor_ILucorAPI_UnregisterCallback(api, OnEvent); });
+
+    EXPECT_TRUE(connected);
+    EXPECT_EQ(fromCallback, 0);
+    EXPECT_TRUE(fromHost);
+    EXPECT_FALSE(lucor_ILucorAPI_UnregisterCallback(api, OnEvent)) << "nothing registered any more";
+    EXPECT_TRUE(lucor_ILucorAPI_RegisterCallback(api, OnEvent));
 }
 
 } // namespace
