@@ -451,19 +451,19 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuSignature_ArePagesFull(lucor_ILuSignature*
  * through every local IPv4 address, to every network controller of one
  * group; no search is needed, and the listed controllers are neither read
  * nor changed. params: (key, value) pairs, every value a decimal text:
- *   key                      value                           accepted
- *   "Model"                  model text                      "VANT-NWLU4"  required
- *   "GroupID"                group number                    0 or more     required
- *   "RunMode"                one LUCOR_RUNNING_MODE_* bit    1 to 64       required
- *   "TriggerEdge"            1 positive, 2 negative          1, 2          required
- *   "OutputVoltage"          voltage output 0, volts         5 to 200      required
- *   "OutputVoltageMode"      mode of voltage output 0        0, 1          required
- *   "TriggerDelayTime#i"     delay of input i, microseconds  2 to 1000000
- *   "TriggerOnTime#i"        on time, microseconds           1 to 1000000
- *   "TriggerOffTime#i"       off time, microseconds          200 to 1000000
- *   "TriggerMode#i"          1 enabled, 0 disabled           0, 1
- *   "ChannelCurrent#c"       current of channel c, mA        0 to 10000
- *   "ChannelTriggerIndex#c"  input that fires channel c      -1 (none) to 3
+ *   "Model": the model text, "VANT-NWLU4"; required.
+ *   "GroupID": the group number, 0 or more; required.
+ *   "RunMode": one LUCOR_RUNNING_MODE_* bit, 1 to 64; required.
+ *   "TriggerEdge": 1 positive, 2 negative; required.
+ *   "OutputVoltage": voltage output 0 in volts, 5 to 200; required.
+ *   "OutputVoltageMode": the mode of voltage output 0, 0 or 1; required.
+ *   "TriggerDelayTime#i": delay of trigger input i in microseconds, 2 to
+ *     1000000.
+ *   "TriggerOnTime#i": its on time in microseconds, 1 to 1000000.
+ *   "TriggerOffTime#i": its off time in microseconds, 200 to 1000000.
+ *   "TriggerMode#i": 1 enabled, 0 disabled.
+ *   "ChannelCurrent#c": current of channel c in milliamperes, 0 to 10000.
+ *   "ChannelTriggerIndex#c": the input that fires channel c, -1 (none) to 3.
  * Input 0 and channel 0 are required: every input from 0 to the highest i
  * named needs all four trigger keys, every channel from 0 to the highest c
  * named both channel keys. An index is the one character after '#', 0 to 3
