@@ -3,9 +3,12 @@
 // transactions of a round run on every controller at once, as the worker's
 // timer steps them side by side. Prints what it did and its resident
 // memory at the start, after the first round and at the end (the first
-// round sets up what the library keeps for its life).
+// round sets up what the library keeps for its life), and after each round
+// also the heap in use.
 //   soak_host CONTROLLERS ROUNDS [--search-while-connected]
 #include <lucor/LucorSDK.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,12 @@ long ResidentKiB()
             return std::strtol(line.c_str() + 6, nullptr, 10);
     }
     return -1;
+}
+
+// What the allocator hands out now, its own free lists apart.
+long HeapInUseKiB()
+{
+    return static_cast<long>(mallinfo2().uordblks / 1024);
 }
 
 struct Totals
@@ -116,8 +125,8 @@ int main(int argc, char** argv)
         Round(api, controllers, round, searchWhileConnected, totals);
         if (round == 0)
             afterFirst = ResidentKiB();
-        std::printf("round %d: %ld transactions, %ld failures, %ld KiB resident\n", round + 1, totals.transactions,
-                    totals.failures, ResidentKiB());
+        std::printf("round %d: %ld transactions, %ld failures, %ld KiB resident, %ld KiB heap in use\n", round + 1,
+                    totals.transactions, totals.failures, ResidentKiB(), HeapInUseKiB());
         std::fflush(stdout);
     }
     const long end = ResidentKiB();
