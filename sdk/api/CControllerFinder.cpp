@@ -184,12 +184,53 @@ bool CControllerFinder::HandOver()
     for (Entry& entry : m_entries) {
         if (!entry.done || !entry.controller)
             continue;
-        entry.controller->SetState(TRANSACTION_STATE_IDLE);
-        m_api.Controllers().push_back(entry.controller.release());
+        CLuControllerNWLUX* controller = ControllerToList(entry);
+        controller->SetState(TRANSACTION_STATE_IDLE);
+        m_api.Controllers().push_back(controller);
         appended = true;
     }
     m_entries.clear();
     return appended;
+}
+
+CLuControllerNWLUX* CControllerFinder::ControllerToList(Entry& entry)
+{
+    CLuControllerNWLUX* dropped = TakeDroppedController(*entry.controller);
+    if (!dropped)
+        return entry.controller.release();
+    dropped->Rediscover(entry.controller->ReleaseConnection());
+    // The same identification that the new object took.
+    if (entry.kind == Kind::NETWORK_REPLY)
+        ApplyNetworkIdentification(*dropped, entry.identification);
+    else
+        ApplySerialIdentification(*dropped, entry.key, entry.identification);
+    entry.controller.reset();
+    return dropped;
+}
+
+// The same device, and records of the same sizes, so that no handle taken
+// from the object moves. A controller without a unique address names no
+// device; one whose connection a host opened again is in use.
+CLuControllerNWLUX* CControllerFinder::TakeDroppedController(CLuControllerNWLUX& found)
+{
+    if (found.GetUniqueAddress().empty())
+        return nullptr;
+    std::vector<ILuController*>& dropped = m_api.DroppedControllers();
+    for (auto it = dropped.begin(); it != dropped.end(); ++it) {
+        auto* candidate = dynamic_cast<CLuControllerNWLUX*>(*it);
+        if (!candidate || candidate->GetUniqueAddress() != found.GetUniqueAddress() ||
+            candidate->GetConnectionType() != found.GetConnectionType() ||
+            candidate->GetControllerModel() != found.GetControllerModel() ||
+            candidate->GetCurrentOutputsCount() != found.GetCurrentOutputsCount() ||
+            candidate->GetVoltageOutputsCount() != found.GetVoltageOutputsCount() ||
+            candidate->GetTriggerInputCount() != found.GetTriggerInputCount())
+            continue;
+        if (candidate->GetConnection() && candidate->GetConnection()->IsOpen())
+            continue;
+        dropped.erase(it);
+        return candidate;
+    }
+    return nullptr;
 }
 
 void CControllerFinder::HandleDatagrams()
@@ -221,6 +262,7 @@ void CControllerFinder::HandleReply(const QByteArray& datagram)
     entry.kind = Kind::NETWORK_REPLY;
     entry.controller = std::move(controller);
     entry.done = true;
+    entry.identification = id;
     m_entries.push_back(std::move(entry));
 }
 

@@ -17,8 +17,10 @@ class IConnection;
 
 // One search on the worker thread: probes the serial ports with "*\r" and the
 // networks with a broadcast, identifies what answers, and appends the new
-// controllers to the API's list. It owns every port, socket and controller
-// until the hand-over; whatever is not handed over is destroyed with it.
+// controllers to the API's list. A device whose controller an earlier search
+// dropped gets that object back, so that hosts' handles stay valid without a
+// new object per search. It owns every port, socket and controller until
+// the hand-over; whatever is not handed over is destroyed with it.
 class CControllerFinder
 {
 public:
@@ -49,7 +51,7 @@ private:
         std::unique_ptr<CLuControllerNWLUX> controller;
         // Identification finished: "V!" came, or the reply was accepted.
         bool done = false;
-        // Serial: the lines since an accepted "VV" line.
+        // Serial: the lines since an accepted "VV" line; network: the reply.
         IdentificationRecord identification;
 
         IConnection* Connection() const;
@@ -61,6 +63,10 @@ private:
     void DropPendingSerialInput();
     void RunIdentificationCycles();
     bool HandOver();
+    // The entry's controller, or the dropped one of the same device, given
+    // the entry's connection and identification instead.
+    CLuControllerNWLUX* ControllerToList(Entry& entry);
+    CLuControllerNWLUX* TakeDroppedController(CLuControllerNWLUX& found);
 
     void HandleDatagrams();
     void HandleReply(const QByteArray& datagram);

@@ -106,6 +106,9 @@ public:
     bool IsWorkerThread() const;
 
     std::vector<ILuController*>& Controllers() { return m_controllers; }
+    // Worker thread: the controllers a search dropped from the list, which
+    // hosts may still hold; a later search may list one again.
+    std::vector<ILuController*>& DroppedControllers() { return m_droppedControllers; }
 
 signals:
     void signalFindControllers(int connectionType, QString controllerModels, const QElapsedTimer* startTime,
@@ -144,11 +147,13 @@ private:
     // true when it appended any.
     bool FindWorker(int connectionType, const QString& controllerModels);
     // Worker thread: takes a controller out of the list. Hosts may still hold
-    // its handle, so it lives on until the worker ends.
+    // its handle, so it lives on until the worker ends or a search lists it
+    // again.
     void DropController(size_t index);
 
     std::vector<ILuController*> m_controllers;
-    // Dropped from the list by a search, destroyed with the others.
+    // Dropped from the list by a search and not listed again since,
+    // destroyed with the others.
     std::vector<ILuController*> m_droppedControllers;
     CLucorAPIHandler* m_handler = nullptr;
     double m_fallbackTimeout = FALLBACK_OPERATION_TIMEOUT;

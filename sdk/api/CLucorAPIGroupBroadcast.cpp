@@ -32,6 +32,10 @@ bool NamesBroadcastModel(const GroupBroadcastParams& params)
 bool CLucorAPI::GroupBroadcast(const std::vector<std::pair<std::string, std::string>>& params,
                                std::vector<std::string>& replies)
 {
+    // On the worker (from the callback) the lock may be held by a host thread
+    // that waits for this very worker.
+    if (IsWorkerThread())
+        return false;
     const double collectMilliseconds = std::trunc(EffectiveTimeout() * 1000.0);
     QMutexLocker lock(&m_operationMutex);
 

@@ -3,6 +3,8 @@
 #include "platform/LibraryEntry.h"
 #include "platform/ThreadSlot.h"
 
+#include <memory>
+
 namespace lucor {
 
 namespace {
@@ -30,18 +32,27 @@ CResultSet& SharedFallbackSet()
 
 } // namespace
 
-CThreadResults::CThreadResults() : m_slot(new CThreadSlot)
+CThreadResults::CThreadResults() : m_slot(new CThreadSlot(&CThreadResults::ReleaseThreadSet))
 {
 }
 
+// Once the slot is gone no thread end calls back any more.
 CThreadResults::~CThreadResults()
 {
     delete m_slot;
+    for (CResultSet* set : m_sets)
+        delete set;
 }
 
 CThreadResults& CThreadResults::Instance()
 {
     return *g_results;
+}
+
+size_t CThreadResults::SetCount()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sets.size();
 }
 
 CResultSet& CThreadResults::FindThreadSet()
@@ -52,11 +63,28 @@ CResultSet& CThreadResults::FindThreadSet()
         t_threadSet = static_cast<CResultSet*>(own);
         return *t_threadSet;
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_sets.emplace_back(); // a deque never moves its elements on growth
-    t_threadSet = &m_sets.back();
+    auto set = std::make_unique<CResultSet>();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sets.insert(set.get());
+    }
+    t_threadSet = set.release();
     m_slot->Set(t_threadSet);
     return *t_threadSet;
+}
+
+// A call made later on the ending thread (from another thread-end handler)
+// must not find the freed set through the fast path: it gets a new one,
+// which this releases again.
+void CThreadResults::ReleaseThreadSet(void* set)
+{
+    t_threadSet = nullptr;
+    auto* own = static_cast<CResultSet*>(set);
+    if (g_results) {
+        std::lock_guard<std::mutex> lock(g_results->m_mutex);
+        g_results->m_sets.erase(own);
+    }
+    delete own;
 }
 
 } // namespace lucor

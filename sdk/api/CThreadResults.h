@@ -4,9 +4,9 @@
 
 #include <lucor/LucorSDK.h>
 
-#include <deque>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace lucor {
@@ -72,8 +72,9 @@ struct CResultSet
 };
 
 // Per-thread result storage of the exported functions. A thread gets its set
-// on its first call that needs one; sets never move and live until the
-// library is unloaded.
+// on its first call that needs one; a set never moves and lives until its
+// thread ends (the sets of threads still running, until the library is
+// unloaded).
 class CThreadResults
 {
 public:
@@ -100,13 +101,18 @@ public:
 
     static CThreadResults& Instance();
 
+    // Result sets that exist now, one per thread that has one.
+    size_t SetCount();
+
 private:
     CResultSet& FindThreadSet();
+    // Called on a thread that ends with a set.
+    static void ReleaseThreadSet(void* set);
 
     inline static thread_local CResultSet* t_threadSet = nullptr;
     CThreadSlot* m_slot;
     std::mutex m_mutex;
-    std::deque<CResultSet> m_sets;
+    std::unordered_set<CResultSet*> m_sets;
 };
 
 // A text result of an exported function, in the calling thread's slot.

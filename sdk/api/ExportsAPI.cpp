@@ -31,8 +31,12 @@ void FillControllers(HandleArraySlot slot, const std::vector<ILuController*>& co
 
 extern "C" {
 
+// A second API would leave the first one's worker and connections out of
+// reach for good: while one lives, init does nothing.
 void LUCOR_CALL lucor_InitLucorAPI(void)
 {
+    if (g_api)
+        return;
     g_api = new CLucorAPI;
     g_api->Start();
 }
@@ -42,9 +46,11 @@ lucor_ILucorAPI* LUCOR_CALL lucor_GetLucorAPI(void)
     return g_api ? HandleCast<lucor_ILucorAPI>(static_cast<ILucorAPI*>(g_api)) : nullptr;
 }
 
+// From the callback, on the worker itself, the worker would wait for its own
+// end: there exit does nothing, like the blocking calls.
 void LUCOR_CALL lucor_ExitLucorAPI(void)
 {
-    if (!g_api)
+    if (!g_api || g_api->IsWorkerThread())
         return;
     g_api->Stop();
     g_api->quit();
@@ -107,13 +113,19 @@ lucor_ILuController* LUCOR_CALL lucor_ILucorAPI_GetControllerByUnique(lucor_ILuc
     return HandleCast<lucor_ILuController>(Api(api)->GetControllerByUnique(uniqueAddress));
 }
 
+// From the callback the adapter's lock may be held by a host thread that
+// waits for this very worker.
 bool LUCOR_CALL lucor_ILucorAPI_RegisterCallback(lucor_ILucorAPI* api, EventCallback function)
 {
+    if (g_api && g_api->IsWorkerThread())
+        return false;
     return g_callbackAdapter.Register(Api(api), api, function);
 }
 
 bool LUCOR_CALL lucor_ILucorAPI_UnregisterCallback(lucor_ILucorAPI* api, EventCallback)
 {
+    if (g_api && g_api->IsWorkerThread())
+        return false;
     return g_callbackAdapter.Unregister(Api(api));
 }
 

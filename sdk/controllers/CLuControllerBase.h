@@ -27,6 +27,8 @@ class IConnection;
 // The most channels, voltage outputs or trigger inputs a device may report;
 // a device reporting more is kept out of the model.
 constexpr int MAX_DEVICE_COUNT = 64;
+// The group of a controller whose device names none.
+constexpr const char* DEFAULT_USER_DEFINED_GROUP = "666";
 
 // The library's picture of one controller behind its three host interfaces.
 // Getters and setters hold values only; everything that talks to the device
@@ -164,8 +166,14 @@ public:
     bool SetChannelCounts(int currentOutputs, int voltageOutputs, int triggerInputs);
     void ClearSignatures();
     void ClearLightheads();
+    // For a device a search finds again: back to what a controller just made
+    // over this connection holds before its identification, while every
+    // handle taken from it (lighthead, circuits and signature too) stays
+    // valid. Its lighthead stays until a read finds another or none.
+    void Rediscover(std::unique_ptr<IConnection> connection);
 
     IConnection* GetConnection() const { return m_connection.get(); }
+    std::unique_ptr<IConnection> ReleaseConnection();
     CLucorAPI* GetOwner() const { return m_owner; }
     const std::vector<std::string>& GetRequestedConnectionParams() const { return m_requestedConnectionParams; }
     double GetCurrentUnit() const { return m_currentUnit; }
@@ -212,7 +220,7 @@ protected:
     std::string m_firmwareVersion;
     std::string m_hardwareVersion;
     std::string m_userDefinedName;
-    std::string m_userDefinedGroup = "666";
+    std::string m_userDefinedGroup = DEFAULT_USER_DEFINED_GROUP;
     std::string m_faultText;
     std::vector<StatusInfoRecord> m_statusInfos;
     int m_faultCode = 0;

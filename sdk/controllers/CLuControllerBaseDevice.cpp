@@ -74,6 +74,11 @@ void CLuControllerBase::SetConnection(int type, const std::vector<std::string>& 
     m_connectable = IsReachable();
 }
 
+std::unique_ptr<IConnection> CLuControllerBase::ReleaseConnection()
+{
+    return std::move(m_connection);
+}
+
 bool CLuControllerBase::IsReachable()
 {
     if (m_connectionType == CONNECTION_SERIAL)

@@ -1,5 +1,8 @@
-// The three resets of the object model: ranges, values and host defaults.
+// The resets of the object model: ranges, values, host defaults and the
+// controller found again.
 #include "controllers/CLuControllerBase.h"
+
+#include "connections/IConnection.h"
 
 namespace lucor {
 
@@ -65,6 +68,37 @@ void CLuControllerBase::ResetParamsToDefault()
         voltage->SetValue(voltage->GetMin());
         SetVoltageOutputAutosense(i, true);
     }
+}
+
+void CLuControllerBase::Rediscover(std::unique_ptr<IConnection> connection)
+{
+    m_connection = std::move(connection);
+    ResetTransaction();
+    SetState(TRANSACTION_STATE_IDLE);
+    m_connected = false;
+    m_connectionType = 0;
+    m_connectionParams.clear();
+    m_connectable = false;
+    m_requestedConnectionParams.clear();
+    m_runningMode = RUNNING_MODE_OFF;
+    m_triggerEdge = 0;
+    m_triggerActiveAvailable = false;
+    m_model.clear();
+    m_serialNumber.clear();
+    m_firmwareVersion.clear();
+    m_hardwareVersion.clear();
+    m_userDefinedName.clear();
+    m_userDefinedGroup = DEFAULT_USER_DEFINED_GROUP;
+    m_faultText.clear();
+    m_faultCode = 0;
+    m_temperature = 0.0;
+    m_inputVoltage = 0.0;
+    m_maxInputPower = 0.0;
+    m_statusInfos.clear();
+    m_rawSendData.clear();
+    m_rawReply.clear();
+    m_rawEndMarker.clear();
+    m_stepCount = 0;
 }
 
 } // namespace lucor

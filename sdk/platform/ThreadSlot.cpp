@@ -6,10 +6,10 @@ static_assert(sizeof(pthread_key_t) <= sizeof(unsigned), "pthread key must fit t
 
 namespace lucor {
 
-CThreadSlot::CThreadSlot()
+CThreadSlot::CThreadSlot(void (*onThreadEnd)(void*))
 {
     pthread_key_t key;
-    m_valid = pthread_key_create(&key, nullptr) == 0;
+    m_valid = pthread_key_create(&key, onThreadEnd) == 0;
     if (m_valid)
         m_key = static_cast<unsigned>(key);
 }

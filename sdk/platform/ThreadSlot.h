@@ -2,12 +2,12 @@
 
 namespace lucor {
 
-// One pointer per thread, without a destructor callback: what it points to
-// belongs to whoever set it.
+// One pointer per thread. When a thread ends with a value set, onThreadEnd
+// (when given) is called with it on that thread.
 class CThreadSlot
 {
 public:
-    CThreadSlot();
+    explicit CThreadSlot(void (*onThreadEnd)(void*) = nullptr);
     ~CThreadSlot();
     CThreadSlot(const CThreadSlot&) = delete;
     CThreadSlot& operator=(const CThreadSlot&) = delete;

@@ -3,10 +3,34 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <chrono>
 #include <string>
 #include <thread>
 
 namespace {
+
+// Threads of this process now.
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+        closedir(tasks);
+    }
+    return count;
+}
+
+// The thread count once it is down to expected, or what it is after a
+// while: a thread that has finished its work takes a moment to be gone.
+int ThreadCountSettlingAt(int expected)
+{
+    for (int n = 0; n < 200 && ThreadCount() != expected; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ThreadCount();
+}
 
 class ExportsTest : public ::testing::Test
 {
@@ -29,6 +53,24 @@ TEST(ExportsLifeCycle, NoHandleBeforeInitAndAfterExit)
     EXPECT_NE(lucor_GetLucorAPI(), nullptr);
     lucor_ExitLucorAPI();
     EXPECT_EQ(lucor_GetLucorAPI(), nullptr);
+}
+
+// A second init while an API lives does nothing: the living handle stays,
+// and one exit ends it without leaving a worker thread behind.
+TEST(ExportsLifeCycle, ASecondInitKeepsTheLivingApi)
+{
+    const int threadsBefore = ThreadCount();
+    lucor_InitLucorAPI();
+    lucor_ILucorAPI* first = lucor_GetLucorAPI();
+    ASSERT_NE(first, nullptr);
+    lucor_ILucorAPI_SetOperationTimeout(first, 2.5);
+    lucor_InitLucorAPI();
+    EXPECT_EQ(lucor_GetLucorAPI(), first);
+    EXPECT_EQ(lucor_ILucorAPI_GetOperationTimeout(lucor_GetLucorAPI()), 2.5);
+    EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "one worker thread";
+    lucor_ExitLucorAPI();
+    EXPECT_EQ(lucor_GetLucorAPI(), nullptr);
+    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore) << "no worker thread left";
 }
 
 TEST_F(ExportsTest, VersionAndSupportedModels)

@@ -48,3 +48,27 @@ TEST(ThreadResults, EachThreadHasItsOwnSetThatNeverMoves)
     for (CResultSet* other : others)
         EXPECT_NE(other, mine);
 }
+
+// Short-lived host threads leave nothing behind: a thread's set goes with it,
+// and a thread started later gets a set of its own again.
+TEST(ThreadResults, AThreadsSetEndsWithTheThread)
+{
+    CThreadResults& store = CThreadResults::Instance();
+    store.ThreadSet();
+    const size_t before = store.SetCount();
+    for (int batch = 0; batch < 20; ++batch) {
+        std::vector<std::thread> threads;
+        for (int n = 0; n < 50; ++n)
+            threads.emplace_back([&store] {
+                store.Text(SLOT_API_VERSION, "1.3.0.0");
+                const char* text = store.Text(SLOT_UNIQUE_ADDRESS, "02:A0:B1:C2:00:00");
+                store.ThreadSet().params.assign(4, "PERSISTENT");
+                store.ThreadSet().ints[0].Fill(std::vector<int>{1, 2, 3});
+                EXPECT_STREQ(text, "02:A0:B1:C2:00:00");
+            });
+        for (auto& thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(store.SetCount(), before);
+    EXPECT_STREQ(store.Text(SLOT_API_VERSION, "mine"), "mine");
+}

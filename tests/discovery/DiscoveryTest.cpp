@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -73,7 +74,10 @@ void ExpectCarries(ILuController* c, const Expected& e)
         IRangeValue* current = out->GetCurrentOutputParams(0);
         EXPECT_DOUBLE_EQ(current->GetMax(), e.pulseA);
         EXPECT_DOUBLE_EQ(current->GetValue(), 0.0);
-        // The continuous limit shows where the check clamps a continuous mode.
+        // The continuous limit shows where the check clamps a continuous mode
+        // (a lighthead read earlier would clamp by its own limits as well).
+        if (c->GetLightheadCount() > 0)
+            return;
         c->SetRunningMode(RUNNING_MODE_CONTINUOUS);
         current->SetValue(e.pulseA);
         c->CheckParams();
@@ -298,7 +302,7 @@ TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyProbeNothing)
 // Connected controllers stay listed as they are: an idle one gets the probe
 // on its connection and keeps its working record, one with a transaction is
 // not touched, one that no longer answers is dropped but stays usable. The
-// others are found again as new objects.
+// others are dropped and found again.
 TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
 {
     const int idle = AddNetwork(DefaultNetworkConfig(0));
@@ -358,7 +362,7 @@ TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
     EXPECT_EQ(listed[1], busyController);
     ILuController* newUnconnected = BySerialNumber(simulator.Config(unconnected).mac);
     ASSERT_NE(newUnconnected, nullptr);
-    EXPECT_NE(newUnconnected, oldUnconnected);
+    EXPECT_EQ(newUnconnected, oldUnconnected) << "its dropped object, listed again";
     EXPECT_NE(BySerialNumber(simulator.Config(idle).mac.toLower()), nullptr);
     EXPECT_EQ(std::count(listed.begin(), listed.end(), goneController), 0);
 
@@ -391,4 +395,102 @@ TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
     EXPECT_FALSE(goneController->IsConnected());
     EXPECT_EQ(goneController->GetSerialNumber(), simulator.Config(gone).mac.toStdString());
     EXPECT_EQ(oldUnconnected->GetUserDefinedName(), "Line 4");
+}
+
+// A device whose dropped controller still lives gets that object back from
+// the next search, carrying what a new one would carry: the identification
+// as it is now, values and status reset. Handles taken from it stay the
+// same. A device that changed a count gets a new object; the dropped one
+// still answers. Searching again and again lists the same objects.
+TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
+{
+    const int moving = AddNetwork(DefaultNetworkConfig(0));
+    const int growing = AddNetwork(DefaultNetworkConfig(1));
+    const int bench = AddSerial(DefaultSerialConfig(0));
+    Start();
+    ASSERT_TRUE(Find(kSerialAndNetwork, "NWLUX"));
+    ASSERT_EQ(Listed().size(), 3u);
+    ILuController* movingController = BySerialNumber(simulator.Config(moving).mac);
+    ILuController* growingController = BySerialNumber(simulator.Config(growing).mac);
+    ILuController* benchController = BySerialNumber(simulator.Config(bench).mac);
+    ASSERT_TRUE(movingController && growingController && benchController);
+    ILuTiming* timing = movingController->GetTiming();
+    ILuPhysOutput* output = movingController->GetPhysOutput();
+    IRangeValue* current = output->GetCurrentOutputParams(0);
+    IRangeValue* onTime = timing->GetTriggerOnTime(3);
+
+    // Worked on before the next search: read (status and lighthead), values
+    // set. The serial one is only connected once.
+    ASSERT_TRUE(movingController->Connect());
+    ASSERT_TRUE(movingController->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(movingController->WaitForTransaction());
+    movingController->Disconnect();
+    ASSERT_TRUE(benchController->Connect());
+    benchController->Disconnect();
+    ASSERT_EQ(movingController->GetLightheadCount(), 1);
+    ILuLighthead* lighthead = movingController->GetLighthead(0);
+    current->SetValue(1.5);
+    movingController->SetRunningMode(RUNNING_MODE_CONTINUOUS);
+
+    ControllerConfig moved = NetworkAt(0, "127.0.0.5");
+    moved.name = "Moved";
+    moved.group = 0x1A;
+    moved.firmwareVersion = "1.2.9";
+    moved.dhcp = true;
+    simulator.SetConfig(moving, moved);
+    ControllerConfig grown = simulator.Config(growing);
+    grown.currentOutputs = 8;
+    simulator.SetConfig(growing, grown);
+    ControllerConfig renamed = simulator.Config(bench);
+    renamed.name = "Bench 9";
+    simulator.SetConfig(bench, renamed);
+
+    ASSERT_TRUE(Find(kSerialAndNetwork, "NWLUX"));
+
+    ASSERT_EQ(Listed().size(), 3u);
+    EXPECT_EQ(BySerialNumber(moved.mac), movingController);
+    EXPECT_EQ(BySerialNumber(renamed.mac), benchController);
+    ILuController* grownController = BySerialNumber(grown.mac);
+    ASSERT_NE(grownController, nullptr);
+    EXPECT_NE(grownController, growingController);
+    EXPECT_EQ(grownController->GetPhysOutput()->GetCurrentOutputsCount(), 8);
+    EXPECT_EQ(growingController->GetPhysOutput()->GetCurrentOutputsCount(), 4) << "the dropped one still answers";
+
+    EXPECT_EQ(movingController->GetTiming(), timing);
+    EXPECT_EQ(movingController->GetPhysOutput(), output);
+    EXPECT_EQ(output->GetCurrentOutputParams(0), current);
+    EXPECT_EQ(timing->GetTriggerOnTime(3), onTime);
+    EXPECT_EQ(movingController->GetRunningMode(), RUNNING_MODE_OFF);
+    // The lighthead stays until a read finds another or none.
+    EXPECT_EQ(movingController->GetLighthead(0), lighthead);
+    EXPECT_EQ(movingController->GetTemperature(), 0.0);
+    {
+        SCOPED_TRACE("found again at another address");
+        ExpectCarries(movingController,
+                      {"VANT-NWLU4", 4, 1, 4, 5.0, 20.0, 5.0, 48.0, "1.2.9", "2.0", false, CONNECTION_NETWORK,
+                       {"127.0.0.5", "255.255.255.0", "DHCP"}, "02:A0:B1:C2:00:00", "Moved", "26",
+                       {"ID Check Mode=Auto"}});
+    }
+    {
+        SCOPED_TRACE("found again on its serial line");
+        ExpectCarries(benchController,
+                      {"VANT-NWLU4", 4, 1, 4, 5.0, 20.0, 5.0, 48.0, "1.3", "2.0", true, CONNECTION_SERIAL,
+                       {"COM33"}, "02:A0:B1:C2:10:00", "Bench 9", "1",
+                       {"IP Address=192.168.100.10", "IP Mask=255.255.255.0", "DHCP=No", "ID Check Mode=Auto"}});
+    }
+    // Both reach their devices through what the search found.
+    for (ILuController* controller : {movingController, benchController}) {
+        ASSERT_TRUE(controller->Connect());
+        EXPECT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+        EXPECT_TRUE(controller->WaitForTransaction());
+        EXPECT_EQ(controller->GetTemperature(), 32.5);
+        controller->Disconnect();
+    }
+
+    for (int search = 0; search < 2; ++search) {
+        ASSERT_TRUE(Find(kSerialAndNetwork, "NWLUX"));
+        const std::vector<ILuController*> listed = Listed();
+        EXPECT_EQ(std::set<ILuController*>(listed.begin(), listed.end()),
+                  std::set<ILuController*>({movingController, benchController, grownController}));
+    }
 }

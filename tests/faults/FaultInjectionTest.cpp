@@ -228,7 +228,7 @@ protected:
     }
 
     // The listed controller of the faulty device: the object of the test
-    // when the search kept it, or the one it found anew.
+    // when the search kept it or found it again, or a new one.
     CLuControllerNWLUX* ListedFaulty()
     {
         const std::string mac = simulator.Config(0).mac.toStdString();
@@ -341,10 +341,12 @@ TEST_P(FaultInjectionTest, EndsInTimeAndReportsOnlyWhatHappened)
         const std::vector<ILuController*>& listed = api->GetAllControllers();
         EXPECT_NE(std::find(listed.begin(), listed.end(), twin), listed.end()) << "the healthy twin stays";
         for (ILuController* c : listed) {
-            if (c == faulty || c == twin) {
+            // Kept by the refresh, the faulty one still connected.
+            if (c == twin || (c == faulty && c->IsConnected())) {
                 EXPECT_EQ(ModelSnapshot(*c), c == faulty ? before : twinModel) << "a refresh reads nothing";
             } else {
-                // Found anew: described as the device describes itself.
+                // Dropped and found again (its own object back, or a new
+                // one): described as the device describes itself.
                 const ControllerConfig config = simulator.Config(0);
                 const int count = faults.reportedCount ? int(*faults.reportedCount) : 4;
                 EXPECT_EQ(c->GetControllerModel(), config.model.toStdString());

@@ -3,9 +3,12 @@
 // transactions of a round run on every controller at once, as the worker's
 // timer steps them side by side. Prints what it did and its resident
 // memory at the start, after the first round and at the end (the first
-// round sets up what the library keeps for its life).
+// round sets up what the library keeps for its life), and after each round
+// also the heap in use.
 //   soak_host CONTROLLERS ROUNDS [--search-while-connected]
 #include <lucor/LucorSDK.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,13 +30,18 @@ long ResidentKiB()
     return -1;
 }
 
+// What the allocator hands out now, its own free lists apart.
+long HeapInUseKiB()
+{
+    return static_cast<long>(mallinfo2().uordblks / 1024);
+}
+
 struct Totals
 {
     long transactions = 0;
     long failures = 0;
     // Every controller object a search listed: a search drops a controller
-    // that is not connected and lists the device anew as a new object, and
-    // the dropped one stays valid (and held) until the exit.
+    // that is not connected and lists the device again with the same object.
     std::set<lucor_ILuController*> objects;
 };
 
@@ -69,7 +77,7 @@ std::vector<lucor_ILuController*> Search(lucor_ILucorAPI* api, int expected, int
 
 // One round: search, connect, read-all, write, disconnect. Searching while
 // connected (the search then comes after the write) keeps the listed
-// objects, so that the memory shows what the rest of a round leaves.
+// objects in the list.
 void Round(lucor_ILucorAPI* api, int expected, int round, bool searchWhileConnected, Totals& totals)
 {
     static std::vector<lucor_ILuController*> listed;
@@ -117,8 +125,8 @@ int main(int argc, char** argv)
         Round(api, controllers, round, searchWhileConnected, totals);
         if (round == 0)
             afterFirst = ResidentKiB();
-        std::printf("round %d: %ld transactions, %ld failures, %ld KiB resident\n", round + 1, totals.transactions,
-                    totals.failures, ResidentKiB());
+        std::printf("round %d: %ld transactions, %ld failures, %ld KiB resident, %ld KiB heap in use\n", round + 1,
+                    totals.transactions, totals.failures, ResidentKiB(), HeapInUseKiB());
         std::fflush(stdout);
     }
     const long end = ResidentKiB();

@@ -5,6 +5,11 @@
  *   lucor_InitLucorAPI() once before any other call, lucor_ExitLucorAPI()
  *   once at the end, both from a host thread. lucor_GetLucorAPI() returns
  *   NULL before the first and after the second. Exit ends every handle.
+ *   While an API lives, a further lucor_InitLucorAPI() does nothing: the
+ *   living handle stays, and one exit ends it and leaves no library thread
+ *   behind. Called from inside the callback (on the worker thread),
+ *   lucor_ExitLucorAPI() does nothing and returns at once; the API goes on
+ *   working, and the host's own exit later ends it.
  *
  * THREADS
  *   The library owns one worker thread that does all device I/O but the
@@ -19,10 +24,16 @@
  *
  * TIME-OUT
  *   Each blocking call gets the operation time-out, counted from its turn
- *   (default 10 s; 0 selects 3 s). With a negative one, IsConnected and
- *   AbortTransaction still act; every other blocking call fails at once
- *   (Disconnect leaves the connection open). A search runs its own fixed
- *   schedule of a few seconds once begun.
+ *   (default 10 s; 0 selects 3 s). It does not bound how long a call waits
+ *   for its turn: behind another thread's blocking call or group broadcast
+ *   a call waits as long as that one takes (a search a few seconds, an
+ *   address change up to three times the time-out or 10 s after its
+ *   answer, a group broadcast the whole time-out). With a negative time-out,
+ *   IsConnected and AbortTransaction still act and Connect on an open
+ *   connection still succeeds; every other blocking call fails at once
+ *   (Disconnect leaves the connection open; WaitForTransaction forgets the
+ *   transaction). A search runs its own fixed schedule of a few seconds
+ *   once begun.
  *
  * HANDLES
  *   Opaque; the library owns every object and no function frees one. No
@@ -30,11 +41,22 @@
  *   - controller, timing and physical-output handles, and the range values
  *     of trigger inputs and outputs: valid until lucor_ExitLucorAPI, also
  *     after a search has dropped the controller from the list. A search
- *     first drops every listed controller that is not connected (an
- *     answering device is listed again as a new object) and every connected
- *     one that does not answer a short probe (it is disconnected); connected
- *     ones keep their values, and one with a running transaction is not
- *     touched. Take the list afresh after each search.
+ *     first drops every listed controller that is not connected and every
+ *     connected one that does not answer a short probe (it is
+ *     disconnected); connected ones keep their values, and one with a
+ *     running transaction is not touched. Take the list afresh after each
+ *     search.
+ *   - a controller handle kept across searches: when a search finds the
+ *     device of a dropped controller again (same unique address, connection
+ *     kind, model and channel counts), the same object is listed again,
+ *     described as the device reports itself now (connection parameters,
+ *     name, group, versions, limits, status texts) with its parameter and
+ *     status values reset as a new controller's and no transaction; its
+ *     timing, physical-output and range handles stay the same, and its
+ *     lighthead stays until a read finds another or none. A device that
+ *     changed its model or a count, or whose dropped controller the host
+ *     has connected again, is listed as a new object; the old handle stays
+ *     valid, unlisted, with its last values.
  *   - lighthead, circuit and signature handles, and circuit ranges: valid
  *     until the controller's next finished read transaction or definition
  *     file load, which may rebuild or delete them. Take them afresh.
@@ -43,10 +65,12 @@
  *   Returned in the calling thread's slot of the returning function: valid
  *   until the same function is called again on the same thread; other
  *   functions and other threads never move them. Empty arrays are NULL
- *   with a count of 0. Texts are 8-bit (Latin-1).
+ *   with a count of 0. Texts are 8-bit (Latin-1). A thread's slots are
+ *   released when the thread ends.
  *
  * UNITS
- *   Seconds, amperes, volts and watts, as doubles.
+ *   Seconds, amperes, volts and watts, as doubles (the group broadcast
+ *   alone takes decimal texts in microseconds, milliamperes and volts).
  *
  * CALLBACK
  *   See EventCallback.
@@ -132,9 +156,11 @@ typedef struct EventMessageData {
  * The host's callback: called on the library's worker thread, one event at
  * a time; the library raises only LUCOR_EVENT_LOG_MESSAGE (connects and
  * disconnects are log messages). The record and its texts are valid only
- * during the call. It must return without calling a BLOCKING function or
- * the callback registration (from here they do nothing and return false);
- * direct calls are allowed but see THREADS.
+ * during the call. It must return without calling a BLOCKING function, the
+ * callback registration, the group broadcast or lucor_ExitLucorAPI: from
+ * here they do nothing and return at once (false where they return a
+ * value), and lucor_InitLucorAPI does nothing while the API lives. Direct
+ * calls are allowed but see THREADS.
  */
 typedef void(LUCOR_CALL* EventCallback)(lucor_ILucorAPI* api, lucor_ILuController* controller, int event,
                                          const EventMessageData* record);
@@ -151,8 +177,9 @@ LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_GetSupportedControllers(luco
 /* "1.3.0.0"; text. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_GetAPIVersion(lucor_ILucorAPI* api);
 
-/* Operation time-out of blocking calls in seconds (default 10; 0 means 3;
- * a negative value makes every blocking call fail at once). */
+/* Operation time-out of blocking calls and the group broadcast's
+ * collection, in seconds, stored unchanged (default 10; 0 means 3; for a
+ * negative value see TIME-OUT). */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_SetOperationTimeout(lucor_ILucorAPI* api, double seconds);
 LUCOR_EXPORT double LUCOR_CALL lucor_ILucorAPI_GetOperationTimeout(lucor_ILucorAPI* api);
 
@@ -178,8 +205,10 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_GetControllers(lucor_ILucorAPI* api
 LUCOR_EXPORT lucor_ILuController* LUCOR_CALL lucor_ILucorAPI_GetControllerByUnique(lucor_ILucorAPI* api,
                                                                                    const char* uniqueAddress);
 
-/* One callback at a time; a second registration returns false. Both wait
- * for the worker. */
+/* One callback at a time; a second registration returns false. Registering
+ * NULL succeeds, delivers nothing and leaves a later registration open.
+ * Unregister ignores its argument: it removes whichever function is
+ * registered, and returns false when none is. Both wait for the worker. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_RegisterCallback(lucor_ILucorAPI* api, EventCallback function);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_UnregisterCallback(lucor_ILucorAPI* api, EventCallback function);
 
@@ -189,7 +218,10 @@ LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_IPAddressToString(lucor_ILuc
 LUCOR_EXPORT unsigned LUCOR_CALL lucor_ILucorAPI_StringToIPAddress(lucor_ILucorAPI* api, const char* text);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_MACAddressToString(lucor_ILucorAPI* api, uint64_t value);
 
-/* ---- IRangeValue: a value with its interval; SetValue clamps ---- */
+/* ---- IRangeValue: a value with its interval ----
+ * SetValue clamps to [min, max], but stores NaN as it is: GetValue then
+ * returns NaN, LimitRange(NaN) is NaN, and a write transaction sends 0 for
+ * it. */
 LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_GetMin(lucor_IRangeValue* range);
 LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_GetMax(lucor_IRangeValue* range);
 LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_GetValue(lucor_IRangeValue* range);
@@ -205,7 +237,11 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnectable(lucor_ILuControll
 /* BLOCKING. Opens the connection (TCP 30313 or the serial line); false at
  * once when not connectable. Reported as a log message "Connected to
  * device." / "Could not connect to device." that may arrive after the call
- * returned. Connect and Disconnect forget a running transaction. */
+ * returned. On an open connection it returns true, reports "Connected to
+ * device." again and leaves the transaction as it is (a finished read not
+ * yet collected stays collectable by WaitForTransaction). Connect and
+ * Disconnect forget the transaction only where the connection was closed
+ * or is being closed. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_Connect(lucor_ILuController* c);
 /* BLOCKING. Closes the connection; reported as "Disconnected from device."
  * (may arrive after the call returned). */
@@ -271,7 +307,10 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController
  * when it failed or ran out of time), or cancel with AbortTransaction
  * (BLOCKING). Either way the transaction is then forgotten; the device is
  * never told. A write (16) clamps the held parameters (CheckParams) and
- * sends them all; read back afterwards. */
+ * sends them all; read back afterwards.
+ * Polling: watch GetTransaction beside IsTransactionDone. A transaction
+ * forgotten meanwhile (by a disconnect, a failed or timed-out wait, an
+ * abort) never becomes done; GetTransaction then reads 0. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetAvailableTransactionTypes(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_BeginTransaction(lucor_ILuController* c, int type);
 /* The running transaction's type, 0 when none. */
@@ -283,7 +322,8 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_AbortTransaction(lucor_ILuContr
  * nothing: a file that does not read whole gives false and changes nothing. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SaveParamsToFile(lucor_ILuController* c, const char* fileName);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_LoadParamsFromFile(lucor_ILuController* c, const char* fileName);
-/* BLOCKING. Fires trigger input triggerIndex once; refused while a
+/* BLOCKING. Fires trigger input triggerIndex once; refused (false, nothing
+ * sent) for an index outside 0 to GetTriggerInputCount() - 1, while a
  * transaction runs or when not connected; true once sent. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SendSoftwareTrigger(lucor_ILuController* c, int triggerIndex);
 /* Relative path of the controller's description page, e.g. "vantrel/VANT-NWLU4.htm". */
@@ -302,8 +342,12 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_SetBuffersForRawSend(lucor_ILuC
  * or "PERSISTENT", user-defined name, optional decimal group]; *count
  * values are read. False, nothing sent, while connected, with fewer than 4
  * values, addresses that are not dotted IPv4 or a name with '#', CR or LF.
- * An answered change holds the call 10 s more; the listed values change at
- * the next search. */
+ * The datagram is sent up to three times, each try waiting up to the time
+ * left at the start for any controller's answer: unanswered, the call
+ * fails after three times that (30 s with the default time-out); answered,
+ * it returns true after a further 10 s pause while the device restarts its
+ * network. The worker serves nothing else meanwhile. The listed values
+ * change at the next search. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_ChangeConnectionParams(lucor_ILuController* c,
                                                                         const char** values, unsigned* count);
 
@@ -402,10 +446,51 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuSignature_ArePagesFull(lucor_ILuSignature*
 
 /*
  * Group broadcast (C++ only): the containers belong to the library's own
- * runtime, so only a host built with the same toolchain may call it. Runs
- * on the calling thread for exactly the operation time-out, holding off
- * every blocking call meanwhile; false when the list is refused or nothing
- * could be sent.
+ * runtime, so only a host built with the same toolchain may call it.
+ *
+ * Sends one parameter set in one UDP datagram, broadcast to port 30311
+ * through every local IPv4 address, to every network controller of one
+ * group; no search is needed, and the listed controllers are neither read
+ * nor changed. params: (key, value) pairs, every value a decimal text:
+ *   "Model": the model text, "VANT-NWLU4"; required.
+ *   "GroupID": the group number, 0 or more; required.
+ *   "RunMode": one LUCOR_RUNNING_MODE_* bit, 1 to 64; required.
+ *   "TriggerEdge": 1 positive, 2 negative; required.
+ *   "OutputVoltage": voltage output 0 in volts, 5 to 200; required.
+ *   "OutputVoltageMode": the mode of voltage output 0, 0 or 1; required.
+ *   "TriggerDelayTime#i": delay of trigger input i in microseconds, 2 to
+ *     1000000.
+ *   "TriggerOnTime#i": its on time in microseconds, 1 to 1000000.
+ *   "TriggerOffTime#i": its off time in microseconds, 200 to 1000000.
+ *   "TriggerMode#i": 1 enabled, 0 disabled.
+ *   "ChannelCurrent#c": current of channel c in milliamperes, 0 to 10000.
+ *   "ChannelTriggerIndex#c": the input that fires channel c, -1 (none) to 3.
+ * Input 0 and channel 0 are required: every input from 0 to the highest i
+ * named needs all four trigger keys, every channel from 0 to the highest c
+ * named both channel keys. An index is the one character after '#', 0 to 3
+ * ("#12" reads as 1, a letter as 0); an indexed key without it is refused.
+ * Other keys are ignored. A value is read as its leading decimal digits
+ * after an optional sign (text without digits is 0); an empty value is
+ * refused for GroupID, RunMode, TriggerEdge, TriggerMode,
+ * ChannelTriggerIndex and OutputVoltageMode. The group travels as two
+ * hexadecimal digits: of a group above 255 only the first two are sent
+ * ("300", hexadecimal 12C, goes as 12).
+ *
+ * It waits for its turn like a blocking call. A refused list (a required
+ * key missing, a value outside its range or too large to read, an index
+ * out of range) then returns false: nothing is sent and no row appended.
+ * Otherwise it sends, collects answers on the calling thread for the whole
+ * operation time-out (0 means 3 s; a negative one polls once), holding off
+ * every blocking call meanwhile, and returns true.
+ * replies: rows are appended, never cleared: one for every datagram that
+ * arrived and did not confirm the set, as MAC, 3 spaces, IPv4 address
+ * padded to 16, 3 spaces, model padded to 11, 3 spaces, name (longer texts
+ * are not cut); a datagram that is not a controller's answer gives empty
+ * texts and 0.0.0.0. So no new row means that every controller that
+ * answered took the set; a controller that did not answer at all is not
+ * listed. False, with nothing sent, when UDP port
+ * 30310 is held by another program or no local address can send.
+ * Not from the callback: there it returns false at once and sends nothing.
  */
 extern "C" LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_GroupBroadcast(
     lucor_ILucorAPI* api, const std::vector<std::pair<std::string, std::string>>* params,
