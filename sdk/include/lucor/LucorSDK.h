@@ -310,7 +310,10 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController
  * sends them all; read back afterwards.
  * Polling: watch GetTransaction beside IsTransactionDone. A transaction
  * forgotten meanwhile (by a disconnect, a failed or timed-out wait, an
- * abort) never becomes done; GetTransaction then reads 0. */
+ * abort, a connection the device closed while it ran) never becomes done;
+ * GetTransaction then reads 0. A connection the device closed fails the
+ * next step at once, and the controller then reports itself not
+ * connected. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetAvailableTransactionTypes(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_BeginTransaction(lucor_ILuController* c, int type);
 /* The running transaction's type, 0 when none. */
