@@ -75,10 +75,10 @@ inline ::testing::AssertionResult InReach(const QWidget& control, const QWidget&
         if (const QScrollArea* area = ScrollAreaOf(*parent)) {
             const QSize view = area->viewport()->size();
             if (!IsScrolled(control) && (control.width() > view.width() || control.height() > view.height()))
-                return ::testing::AssertionFailure() << NameOf(control) << " (" << control.width() << " x "
-                                                     << control.height() << ") does not fit the view of "
-                                                     << NameOf(*area) << " (" << view.width() << " x "
-                                                     << view.height() << ")";
+                return ::testing::AssertionFailure()
+                       << NameOf(control) << " (" << control.width() << " x " << control.height()
+                       << ") does not fit the view of " << NameOf(*area) << " (" << view.width() << " x "
+                       << view.height() << ")";
             child = area;
             rect = area->geometry();
             continue;
@@ -126,8 +126,8 @@ inline ::testing::AssertionResult InVisibleWidth(const QAbstractItemView& view, 
     const QRect cell = view.visualRect(index);
     if (cell.left() >= 0 && cell.right() < view.viewport()->width())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << '"' << index.data().toString().toStdString() << "\" lies at "
-                                         << cell.left() << " to " << cell.right() << ", the view shows 0 to "
+    return ::testing::AssertionFailure() << '"' << index.data().toString().toStdString() << "\" lies at " << cell.left()
+                                         << " to " << cell.right() << ", the view shows 0 to "
                                          << view.viewport()->width() - 1;
 }
 
@@ -145,8 +145,8 @@ inline ::testing::AssertionResult ShowsEveryItemWhole(const QComboBox& combo)
         const QString text = combo.itemText(item);
         const int textWidth = combo.fontMetrics().horizontalAdvance(text);
         if (textWidth > field)
-            return ::testing::AssertionFailure() << '"' << text.toStdString() << "\" needs " << textWidth
-                                                 << " px, the box shows " << field;
+            return ::testing::AssertionFailure()
+                   << '"' << text.toStdString() << "\" needs " << textWidth << " px, the box shows " << field;
     }
     return ::testing::AssertionSuccess();
 }

@@ -7,12 +7,14 @@
 
 #include <QHeaderView>
 #include <QSplitter>
+#include <QWidgetItem>
 
 namespace lucor::test {
 namespace {
 
 const QSize kOpeningSize(1024, 680);
 const QSize kSmallSize(900, 600);
+constexpr int kLogPage = 3;
 
 class WindowFitTest : public SimulatedWindowTest
 {
@@ -71,6 +73,65 @@ TEST_F(WindowFitTest, ShrinksTo900x600WithEveryControlInReach)
             EXPECT_TRUE(InReach(*control, *window)) << "page " << page;
     }
     window->m_progressBar->hide();
+}
+
+TEST_F(WindowFitTest, ListsShowTheirValuesWholeAtTheOpeningSize)
+{
+    Find();
+    Connect(net0);
+    ASSERT_EQ(window->size(), kOpeningSize);
+    QTreeWidget* list = window->m_controllersTree;
+    ASSERT_EQ(list->topLevelItemCount(), 3);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        for (int column = 0; column < list->columnCount(); ++column) {
+            const QModelIndex index = list->model()->index(row, column);
+            EXPECT_TRUE(ShowsWhole(*list, index));
+            EXPECT_TRUE(InVisibleWidth(*list, index));
+        }
+    }
+    for (int column = 0; column < list->columnCount(); ++column)
+        EXPECT_GE(list->header()->sectionSize(column), list->header()->sectionSizeHint(column)) << column;
+
+    ShowPage(kLogPage);
+    QTreeWidget* log = window->m_logList;
+    ASSERT_GT(log->topLevelItemCount(), 0);
+    for (int row = 0; row < log->topLevelItemCount(); ++row) {
+        for (int column = 0; column < log->columnCount(); ++column) {
+            const QModelIndex index = log->model()->index(row, column);
+            EXPECT_TRUE(ShowsWhole(*log, index));
+            EXPECT_TRUE(InVisibleWidth(*log, index));
+        }
+    }
+}
+
+TEST_F(WindowFitTest, RunningModesShowWholeWithTheLeftPaneWidened)
+{
+    Find();
+    Connect(net0);
+    // On the laptop's whole width, the left pane as wide as the right one lets it.
+    window->resize(1366, kOpeningSize.height());
+    Settle();
+    QSplitter* splitter = window->splitter;
+    splitter->setSizes({splitter->width(), 1});
+    Settle();
+    ASSERT_GT(window->m_tabWidget->width(), 1);
+    for (const QComboBox* combo : window->findChildren<QComboBox*>()) {
+        if (combo->isVisibleTo(window.get())) {
+            EXPECT_TRUE(ShowsEveryItemWhole(*combo)) << NameOf(*combo);
+        }
+    }
+
+    // No layout makes the running-mode box narrower than its least width.
+    QComboBox* modes = window->m_modeCB;
+    ASSERT_GE(modes->count(), 5);
+    modes->resize(QWidgetItem(modes).minimumSize());
+    EXPECT_TRUE(ShowsEveryItemWhole(*modes));
+    modes->showPopup();
+    Settle();
+    const QAbstractItemView* popup = modes->view();
+    for (int item = 0; item < modes->count(); ++item)
+        EXPECT_TRUE(ShowsWhole(*popup, popup->model()->index(item, 0)));
+    modes->hidePopup();
 }
 
 } // namespace
