@@ -75,6 +75,18 @@ TEST_F(WindowFitTest, ShrinksTo900x600WithEveryControlInReach)
     window->m_progressBar->hide();
 }
 
+// Every cell of the list drawn whole and in view without scrolling.
+void ExpectEveryCellWholeInView(const QTreeWidget& list)
+{
+    for (int row = 0; row < list.topLevelItemCount(); ++row) {
+        for (int column = 0; column < list.columnCount(); ++column) {
+            const QModelIndex index = list.model()->index(row, column);
+            EXPECT_TRUE(ShowsWhole(list, index)) << NameOf(list);
+            EXPECT_TRUE(InVisibleWidth(list, index)) << NameOf(list);
+        }
+    }
+}
+
 TEST_F(WindowFitTest, ListsShowTheirValuesWholeAtTheOpeningSize)
 {
     Find();
@@ -82,26 +94,13 @@ TEST_F(WindowFitTest, ListsShowTheirValuesWholeAtTheOpeningSize)
     ASSERT_EQ(window->size(), kOpeningSize);
     QTreeWidget* list = window->m_controllersTree;
     ASSERT_EQ(list->topLevelItemCount(), 3);
-    for (int row = 0; row < list->topLevelItemCount(); ++row) {
-        for (int column = 0; column < list->columnCount(); ++column) {
-            const QModelIndex index = list->model()->index(row, column);
-            EXPECT_TRUE(ShowsWhole(*list, index));
-            EXPECT_TRUE(InVisibleWidth(*list, index));
-        }
-    }
+    ExpectEveryCellWholeInView(*list);
     for (int column = 0; column < list->columnCount(); ++column)
         EXPECT_GE(list->header()->sectionSize(column), list->header()->sectionSizeHint(column)) << column;
 
     ShowPage(kLogPage);
-    QTreeWidget* log = window->m_logList;
-    ASSERT_GT(log->topLevelItemCount(), 0);
-    for (int row = 0; row < log->topLevelItemCount(); ++row) {
-        for (int column = 0; column < log->columnCount(); ++column) {
-            const QModelIndex index = log->model()->index(row, column);
-            EXPECT_TRUE(ShowsWhole(*log, index));
-            EXPECT_TRUE(InVisibleWidth(*log, index));
-        }
-    }
+    ASSERT_GT(window->m_logList->topLevelItemCount(), 0);
+    ExpectEveryCellWholeInView(*window->m_logList);
 }
 
 TEST_F(WindowFitTest, RunningModesShowWholeWithTheLeftPaneWidened)
