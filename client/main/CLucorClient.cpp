@@ -10,6 +10,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QShortcut>
 #include <QTimer>
 
@@ -51,6 +52,9 @@ CLucorClient::CLucorClient(QWidget* parent, Qt::WindowFlags flags)
 
     // Newest first until the user sorts by another column.
     m_logList->sortByColumn(0, Qt::DescendingOrder);
+    // Each column as wide as its longest text, so that no value is cut.
+    m_logList->header()->setStretchLastSection(false);
+    m_logList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     m_lastOpTime->setText(tr("0 [ms]"));
     QPalette tablePalette = m_statusTable->palette();

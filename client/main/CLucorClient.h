@@ -107,6 +107,8 @@ private:
     // Enables or disables a tab page without moving away from the page shown.
     void EnablePage(int page, bool enabled);
     void InstallShortcuts();
+    // The controller list's columns as wide as their texts, all in view.
+    void FitControllerColumns();
     // Begins a transaction of a connected controller and its polling.
     bool BeginPolling(const ILuController& controller, int type);
     void EndPolling();

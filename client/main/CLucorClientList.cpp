@@ -7,6 +7,7 @@
 #include "main/DeviceText.h"
 #include "main/TTreeWidgetItem.h"
 
+#include <QHeaderView>
 #include <QIcon>
 #include <QTimer>
 
@@ -65,9 +66,24 @@ void CLucorClient::SearchControllers(bool skipFindDialog)
     m_currentController = SelectedController();
     AttachController(m_currentController);
     UpdateControllerActions();
-    m_controllersTree->resizeColumnToContents(0);
-    m_controllersTree->resizeColumnToContents(1);
+    FitControllerColumns();
     ShowElapsed();
+}
+
+void CLucorClient::FitControllerColumns()
+{
+    for (int column = 0; column < m_controllersTree->columnCount(); ++column)
+        m_controllersTree->resizeColumnToContents(column);
+    // The left pane takes the width its columns lack, as far as the pages
+    // can give it (they scroll).
+    const int missing = m_controllersTree->header()->length() - m_controllersTree->viewport()->width();
+    QList<int> sizes = splitter->sizes(); // the controller side, then the pages
+    const int taken = qMin(missing, sizes[1] - m_tabWidget->minimumSizeHint().width());
+    if (taken <= 0)
+        return;
+    sizes[0] += taken;
+    sizes[1] -= taken;
+    splitter->setSizes(sizes);
 }
 
 void CLucorClient::FillControllerTree()

@@ -202,6 +202,8 @@ void CLucorClient::FillRunningModes(const ILuController& controller)
         m_modeCB->setItemData(m_modeCB->count() - 1, tr(entry.toolTip), Qt::ToolTipRole);
     }
     m_modeCB->setCurrentIndex(-1);
+    // Its longest mode whole, however narrow the layout would make it.
+    m_modeCB->setMinimumWidth(m_modeCB->sizeHint().width());
 }
 
 void CLucorClient::ShowRunningMode(const ILuController& controller)

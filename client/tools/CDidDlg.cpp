@@ -26,6 +26,20 @@ QString ByteText(unsigned char byte)
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// One width for every column: the form's cell size, or what the widest byte
+// needs in the font at hand (the grid line included).
+int RawCellWidth(const QTableWidget& table)
+{
+    int width = kCellSize;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        for (int column = 0; column < table.columnCount(); ++column) {
+            const int needed = table.sizeHintForIndex(table.model()->index(row, column)).width();
+            width = qMax(width, needed + (table.showGrid() ? 1 : 0));
+        }
+    }
+    return width;
+}
+
 // A cell that is missing or holds no hexadecimal number counts as 0.
 char CellByte(const QTableWidgetItem* cell)
 {
@@ -133,8 +147,6 @@ void CDidDlg::UpdateRawTab()
     const int size = m_signature.GetPagesSize();
     m_dataTable->setRowCount(pages);
     m_dataTable->setColumnCount(size);
-    for (int column = 0; column < size; ++column)
-        m_dataTable->setColumnWidth(column, kCellSize);
     for (int row = 0; row < pages; ++row) {
         m_dataTable->setRowHeight(row, kCellSize);
         const QByteArray& page = *m_signature.GetPageQ(row);
@@ -147,6 +159,9 @@ void CDidDlg::UpdateRawTab()
             cell->setText(ByteText(static_cast<unsigned char>(page.at(column))));
         }
     }
+    const int width = RawCellWidth(*m_dataTable);
+    for (int column = 0; column < size; ++column)
+        m_dataTable->setColumnWidth(column, width);
 }
 
 void CDidDlg::RawTabToSignature()

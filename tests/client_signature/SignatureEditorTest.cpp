@@ -1,5 +1,7 @@
+#include "FitChecks.h"
 #include "SignatureTestSupport.h"
 
+#include <QHeaderView>
 #include <QLabel>
 
 namespace lucor::test {
@@ -64,11 +66,42 @@ TEST_P(EditorWithoutSignature, EditsABlankImageOnly)
     EXPECT_EQ(dialog->m_dataTable->item(0, 0)->text(), "4C");
     EXPECT_EQ(RawRow(*dialog, 0).left(7), QByteArray("LDID\0\0\0", 7));
     EXPECT_EQ(dialog->m_dataTable->rowHeight(3), 26);
-    EXPECT_EQ(dialog->m_dataTable->columnWidth(31), 26);
+    EXPECT_GE(dialog->m_dataTable->columnWidth(31), 26);
     EXPECT_TRUE(Eeprom().begun.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Controller, EditorWithoutSignature, ::testing::Values(false, true));
+
+// Every byte readable in its cell: the cells are as wide as the widest byte
+// needs, all alike, and never narrower than the form's 26 pixels.
+TEST_F(EditorTest, RawTableShowsEveryByteWhole)
+{
+    // A desktop whose header font lets columns be as narrow as 26 pixels.
+    dialog->m_dataTable->horizontalHeader()->setMinimumSectionSize(26);
+    Holds(Description(4));
+    Open();
+    dialog->m_dataTab->setCurrentIndex(1);
+    const QTableWidget* table = dialog->m_dataTable;
+    ASSERT_EQ(table->rowCount(), 16);
+    ASSERT_EQ(table->columnCount(), 32);
+    // Bytes of the circuit pages, among them some of the widest digits.
+    EXPECT_EQ(table->item(4, 15)->text(), "BE");
+    EXPECT_EQ(table->item(4, 11)->text(), "C3");
+    EXPECT_GE(table->columnWidth(0), 26);
+    for (int column = 0; column < table->columnCount(); ++column)
+        EXPECT_EQ(table->columnWidth(column), table->columnWidth(0)) << column;
+    int cut = 0;
+    ::testing::AssertionResult first = ::testing::AssertionSuccess();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        EXPECT_EQ(table->rowHeight(row), 26);
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const ::testing::AssertionResult whole = ShowsWhole(*table, table->model()->index(row, column));
+            if (!whole && cut++ == 0)
+                first = whole;
+        }
+    }
+    EXPECT_EQ(cut, 0) << "cells cut, the first: " << first.message();
+}
 
 TEST_F(EditorTest, ShowsTheControllersSignature)
 {
