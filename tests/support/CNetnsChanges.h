@@ -21,13 +21,14 @@ public:
             std::system(command.c_str());
     }
 
-    // Runs "ip <command>" and keeps "ip <undo>" for the end, in reverse
+    // Runs the shell command and keeps its undo for the end, in reverse
     // order; kept also when the command fails part way.
-    bool Ip(const std::string& command, const std::string& undo)
+    bool Run(const std::string& command, const std::string& undo)
     {
-        m_undo.insert(m_undo.begin(), "ip " + undo);
-        return std::system(("ip " + command).c_str()) == 0;
+        m_undo.insert(m_undo.begin(), undo);
+        return std::system(command.c_str()) == 0;
     }
+    bool Ip(const std::string& command, const std::string& undo) { return Run("ip " + command, "ip " + undo); }
 
 private:
     std::vector<std::string> m_undo;
