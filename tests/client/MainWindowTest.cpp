@@ -393,12 +393,24 @@ TEST_F(MainWindow, SilentDeviceIsAbortedAfterTheTimeLimit)
     EXPECT_TRUE(window->m_readButton->isEnabled());
 }
 
-TEST_F(MainWindow, F4WithNothingSelectedOpensTheEditorWithoutAController)
+// A controller is listed, none selected.
+class MainWindowNothingSelected : public WindowTest
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    ListAll();
-    ASSERT_TRUE(window->SelectedController().IsNull());
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        listed = &AddController();
+        DescribeNetworkController(*listed);
+        ListAll();
+        ASSERT_TRUE(window->SelectedController().IsNull());
+    }
+
+    FakeControllerState* listed = nullptr;
+};
+
+TEST_F(MainWindowNothingSelected, F4OpensTheEditorWithoutAController)
+{
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     bool opened = false;
@@ -416,17 +428,13 @@ TEST_F(MainWindow, F4WithNothingSelectedOpensTheEditorWithoutAController)
     ASSERT_TRUE(WaitUntil([&] { return opened; }));
     EXPECT_EQ(connection, "Not Connected");
     EXPECT_FALSE(readable);
-    EXPECT_TRUE(s.begun.empty());
+    EXPECT_TRUE(listed->begun.empty());
     EXPECT_TRUE(window->m_findButton->isEnabled());
     EXPECT_FALSE(window->m_connectButton->isEnabled());
 }
 
-TEST_F(MainWindow, FirmwareUpdateWithNothingSelectedOpensNothing)
+TEST_F(MainWindowNothingSelected, FirmwareUpdateOpensNothing)
 {
-    FakeControllerState& s = AddController();
-    DescribeNetworkController(s);
-    ListAll();
-    ASSERT_TRUE(window->SelectedController().IsNull());
     EXPECT_FALSE(window->m_firmwareUpdateButton->isEnabled());
     // A dialog that opens is closed at once, so the slot returns either way.
     bool opened = false;
@@ -443,8 +451,8 @@ TEST_F(MainWindow, FirmwareUpdateWithNothingSelectedOpensNothing)
     QTest::mouseClick(window->m_firmwareUpdateButton, Qt::LeftButton);
     window->OnFirmwareUpdate();
     EXPECT_FALSE(opened);
-    EXPECT_TRUE(s.connected);
-    EXPECT_TRUE(s.begun.empty());
+    EXPECT_TRUE(listed->connected);
+    EXPECT_TRUE(listed->begun.empty());
 }
 
 struct ModeListCase
