@@ -10,8 +10,8 @@ namespace lucor {
 
 namespace {
 
-// Built before main runs; entries are never removed while the program runs.
-// A null handler reserves an API while its registration is under way.
+// Built before main runs; an entry lives until its API exits. A null
+// handler reserves an API while its registration is under way.
 std::map<void*, ICallbackEvent*> CallbackHandlers;
 std::mutex CallbackHandlersMutex;
 
@@ -74,6 +74,12 @@ bool ILucorAPI::RegisterCallback(ICallbackEvent* handler) const
     else
         CallbackHandlers.erase(Handle());
     return registered;
+}
+
+void ForgetCallbackHandler(void* api)
+{
+    std::lock_guard<std::mutex> lock(CallbackHandlersMutex);
+    CallbackHandlers.erase(api);
 }
 
 } // namespace lucor

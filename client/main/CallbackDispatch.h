@@ -12,4 +12,9 @@ namespace lucor {
 void LUCOR_CALL DispatchCallbackEvent(lucor_ILucorAPI* api, lucor_ILuController* controller, int event,
                                       const EventMessageData* record);
 
+// Drops the handler registered for an API that has exited: its worker sends
+// no more reports, the handler may go with it, and a later API may be built
+// at the same address.
+void ForgetCallbackHandler(void* api);
+
 } // namespace lucor

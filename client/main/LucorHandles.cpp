@@ -1,4 +1,5 @@
 #include "main/LucorHandles.h"
+#include "main/CallbackDispatch.h"
 #include "main/LibraryText.h"
 
 #include <lucor/LucorSDK.h>
@@ -50,7 +51,9 @@ void InitLucorAPI()
 
 void ExitLucorAPI()
 {
+    void* api = lucor_GetLucorAPI();
     lucor_ExitLucorAPI();
+    ForgetCallbackHandler(api);
 }
 
 ILucorAPI GetLucorAPI()

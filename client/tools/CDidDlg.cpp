@@ -11,6 +11,7 @@
 #include "tools/CircuitFormFields.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QSaveFile>
 
 namespace lucor {
@@ -55,6 +56,9 @@ CDidDlg::CDidDlg(QWidget* parent, Qt::WindowFlags flags)
       m_fileFilter(tr("Lucor lighthead signature files (*.lucor_did)"))
 {
     setupUi(this);
+    // The header's own minimum follows the font's widest glyph and would
+    // widen the byte columns beyond their cell size.
+    m_dataTable->horizontalHeader()->setMinimumSectionSize(kCellSize);
     connect(m_readButton, &QPushButton::clicked, this, &CDidDlg::OnReadEEPROM);
     connect(m_writeButton, &QPushButton::clicked, this, &CDidDlg::OnWriteEEPROM);
     connect(m_openButton, &QPushButton::clicked, this, &CDidDlg::OnOpenFile);

@@ -68,14 +68,16 @@ TEST_F(BindingTest, DispatchReachesTheRegisteredHandler)
     CRecordingHandler handler;
     ASSERT_TRUE(api.RegisterCallback(&handler));
     auto* apiHandle = static_cast<lucor_ILucorAPI*>(api.Handle());
-    int device = 0;
-    auto* controller = reinterpret_cast<lucor_ILuController*>(&device);
+    int devices[2] = {};
+    auto* controller = reinterpret_cast<lucor_ILuController*>(&devices[0]);
+    auto* other = reinterpret_cast<lucor_ILuController*>(&devices[1]);
 
     DispatchCallbackEvent(apiHandle, controller, LUCOR_EVENT_CONNECT, nullptr);
-    DispatchCallbackEvent(apiHandle, controller, LUCOR_EVENT_DISCONNECT, nullptr);
+    DispatchCallbackEvent(apiHandle, other, LUCOR_EVENT_DISCONNECT, nullptr);
     ASSERT_EQ(handler.connects.size(), 1u);
     ASSERT_EQ(handler.disconnects.size(), 1u);
     EXPECT_EQ(handler.connects[0].Handle(), controller);
+    EXPECT_EQ(handler.disconnects[0].Handle(), other);
 
     const EventMessageData full{1, 1700000000, LUCOR_PRIORITY_ERROR, 42, "Could not connect to device.", "LucorAPI"};
     const EventMessageData empty{1, 5, LUCOR_PRIORITY_INFO, 0, "", ""};
@@ -97,10 +99,37 @@ TEST_F(BindingTest, DispatchReachesTheRegisteredHandler)
 
 TEST_F(BindingTest, ReportForAnUnregisteredApiIsDropped)
 {
+    CRecordingHandler handler;
+    ASSERT_TRUE(api.RegisterCallback(&handler));
     int otherApi = 0;
     const EventMessageData record{1, 0, 0, 0, "text", "LucorAPI"};
-    DispatchCallbackEvent(reinterpret_cast<lucor_ILucorAPI*>(&otherApi), nullptr, LUCOR_EVENT_LOG_MESSAGE, &record);
-    SUCCEED();
+    for (int event : {LUCOR_EVENT_CONNECT, LUCOR_EVENT_DISCONNECT, LUCOR_EVENT_LOG_MESSAGE})
+        DispatchCallbackEvent(reinterpret_cast<lucor_ILucorAPI*>(&otherApi), nullptr, event, &record);
+    EXPECT_TRUE(handler.connects.empty());
+    EXPECT_TRUE(handler.disconnects.empty());
+    EXPECT_TRUE(handler.messages.empty());
+    // The registered API's reports still arrive.
+    DispatchCallbackEvent(static_cast<lucor_ILucorAPI*>(api.Handle()), nullptr, LUCOR_EVENT_LOG_MESSAGE, &record);
+    EXPECT_EQ(handler.messages.size(), 1u);
+}
+
+// The window's handler dies with the window, after the API has exited; the
+// next API may be built at the same address.
+TEST(BindingLifeCycle, ExitForgetsTheHandlerOfTheApi)
+{
+    CRecordingHandler handler;
+    InitLucorAPI();
+    auto* exited = static_cast<lucor_ILucorAPI*>(GetLucorAPI().Handle());
+    ASSERT_TRUE(GetLucorAPI().RegisterCallback(&handler));
+    ExitLucorAPI();
+    const EventMessageData record{1, 0, 0, 0, "late", "LucorAPI"};
+    DispatchCallbackEvent(exited, nullptr, LUCOR_EVENT_LOG_MESSAGE, &record);
+    EXPECT_TRUE(handler.messages.empty());
+
+    CRecordingHandler next;
+    InitLucorAPI();
+    EXPECT_TRUE(GetLucorAPI().RegisterCallback(&next));
+    ExitLucorAPI();
 }
 
 TEST_F(BindingTest, TextsAreCopiedBeforeTheLibraryReusesItsSlot)
@@ -141,16 +170,20 @@ TEST_F(BindingTest, BridgeDeliversWorkerReportsQueuedToTheGuiThread)
     std::vector<EventMessage> received;
     std::vector<ILuController> devices;
     std::vector<bool> onGuiThread;
-    int connects = 0;
+    std::vector<ILuController> connects, disconnects;
     QObject::connect(&bridge, &CCallbackEventHandler::LogEventMessage, &bridge,
                      [&](ILuController device, EventMessage message) {
                          devices.push_back(device);
                          received.push_back(message);
                          onGuiThread.push_back(QThread::currentThread() == bridge.thread());
                      });
-    QObject::connect(&bridge, &CCallbackEventHandler::Connect, &bridge, [&](ILuController) { ++connects; });
+    QObject::connect(&bridge, &CCallbackEventHandler::Connect, &bridge,
+                     [&](ILuController device) { connects.push_back(device); });
+    QObject::connect(&bridge, &CCallbackEventHandler::Disconnect, &bridge,
+                     [&](ILuController device) { disconnects.push_back(device); });
 
     int device = 0;
+    int other = 0;
     std::thread worker([&] {
         ICallbackEvent* handler = bridge.GetCallbackEvent();
         EventMessage message;
@@ -160,11 +193,14 @@ TEST_F(BindingTest, BridgeDeliversWorkerReportsQueuedToTheGuiThread)
         message.message = "second";
         handler->LogEventMessage(ILuController(&device), message);
         handler->OnConnect(ILuController(&device));
+        handler->OnDisconnect(ILuController(&other));
     });
     worker.join();
     // Nothing arrives before the GUI thread runs its loop.
     EXPECT_TRUE(received.empty());
-    ASSERT_TRUE(WaitUntil([&] { return received.size() == 2 && connects == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return received.size() == 2 && connects.size() == 1 && disconnects.size() == 1; }));
+    EXPECT_EQ(connects[0].Handle(), &device);
+    EXPECT_EQ(disconnects[0].Handle(), &other);
     EXPECT_EQ(received[0].message, "");
     EXPECT_EQ(received[0].source, "Controller");
     EXPECT_EQ(received[0].priority, 3u);

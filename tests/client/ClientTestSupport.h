@@ -10,8 +10,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
 
 namespace lucor::test {
@@ -39,6 +43,29 @@ inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30
     return true;
 }
 
+// How a progress bar moved while the condition held, for up to the time.
+struct ProgressSweep
+{
+    int wraps = 0;   // times the value fell back
+    int highest = 0; // highest value shown
+};
+
+inline ProgressSweep WatchProgress(const QProgressBar& bar, const std::function<bool()>& condition, int timeoutMs)
+{
+    ProgressSweep sweep;
+    int last = bar.value();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs && condition()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        const int value = bar.value();
+        sweep.wraps += value < last ? 1 : 0;
+        sweep.highest = std::max(sweep.highest, value);
+        last = value;
+    }
+    return sweep;
+}
+
 // Picks a file in a file dialog (any other modal is closed). selectFile
 // leaves a focused name field alone, so the name is typed; the dialog's own
 // accept asks before overwriting.
@@ -57,12 +84,19 @@ inline void ChooseFileIn(QWidget* modal, const QString& path)
 }
 
 // Once the next modal dialog is up, hands it to the action (which should
-// close it). Call before the code that opens it.
+// close it). Call before the code that opens it. A wait that outlives its
+// test case ends there, so that it cannot answer the next case's dialog.
 inline void OnNextModal(const std::function<void(QWidget*)>& action)
 {
     auto* poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, action] {
+    const ::testing::TestInfo* owner = ::testing::UnitTest::GetInstance()->current_test_info();
+    QObject::connect(poll, &QTimer::timeout, [poll, action, owner] {
+        if (::testing::UnitTest::GetInstance()->current_test_info() != owner) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
         // The main window is application modal itself: wait for one above it.
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || modal->objectName() == QLatin1String("ui_CLucorClient"))

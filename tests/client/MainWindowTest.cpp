@@ -1,6 +1,7 @@
 // The main window with stand-in controllers: form, start-up state, list,
 // enabled states and the transactions it runs.
 #include "WindowFixture.h"
+#include "tools/CDidDlg.h"
 
 #include <QImage>
 #include <QSpinBox>
@@ -379,16 +380,79 @@ TEST_F(MainWindow, SilentDeviceIsAbortedAfterTheTimeLimit)
     clock.start();
     window->OnReadController();
     ASSERT_TRUE(Polling());
-    ASSERT_TRUE(WaitUntil([&] { return clock.elapsed() > 1200; }, 2000));
     // The bar sweeps once a second.
-    EXPECT_GE(window->m_progressBar->value(), 0);
-    EXPECT_LT(window->m_progressBar->value(), 1000);
+    const ProgressSweep sweep = WatchProgress(*window->m_progressBar, [&] { return Polling(); }, 2600);
+    EXPECT_GE(sweep.wraps, 2);
+    EXPECT_GT(sweep.highest, 800);
+    EXPECT_LT(sweep.highest, 1000);
     EXPECT_TRUE(Polling());
     ASSERT_TRUE(WaitUntil([&] { return !Polling(); }, 12000));
     EXPECT_GE(clock.elapsed(), 10000);
     EXPECT_EQ(s.aborts, 1);
     EXPECT_EQ(s.waits, 0);
     EXPECT_TRUE(window->m_readButton->isEnabled());
+}
+
+// A controller is listed, none selected.
+class MainWindowNothingSelected : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        listed = &AddController();
+        DescribeNetworkController(*listed);
+        ListAll();
+        ASSERT_TRUE(window->SelectedController().IsNull());
+    }
+
+    FakeControllerState* listed = nullptr;
+};
+
+TEST_F(MainWindowNothingSelected, F4OpensTheEditorWithoutAController)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    bool opened = false;
+    QString connection;
+    bool readable = true;
+    OnNextModal([&](QWidget* modal) {
+        if (auto* editor = qobject_cast<CDidDlg*>(modal)) {
+            opened = true;
+            connection = editor->m_ctrlConnection->text();
+            readable = editor->m_readButton->isEnabled() || editor->m_writeButton->isEnabled();
+        }
+        modal->close();
+    });
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    ASSERT_TRUE(WaitUntil([&] { return opened; }));
+    EXPECT_EQ(connection, "Not Connected");
+    EXPECT_FALSE(readable);
+    EXPECT_TRUE(listed->begun.empty());
+    EXPECT_TRUE(window->m_findButton->isEnabled());
+    EXPECT_FALSE(window->m_connectButton->isEnabled());
+}
+
+TEST_F(MainWindowNothingSelected, FirmwareUpdateOpensNothing)
+{
+    EXPECT_FALSE(window->m_firmwareUpdateButton->isEnabled());
+    // A dialog that opens is closed at once, so the slot returns either way.
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != window.get()) {
+            opened = true;
+            modal->close();
+        }
+    });
+    watch.start();
+    QTest::mouseClick(window->m_firmwareUpdateButton, Qt::LeftButton);
+    window->OnFirmwareUpdate();
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(listed->connected);
+    EXPECT_TRUE(listed->begun.empty());
 }
 
 struct ModeListCase

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <string>
+
 namespace lucor::test {
 namespace {
 
@@ -185,9 +187,21 @@ TEST_F(TriggerPanel, ModeTriggerChangesNothing)
     EXPECT_FALSE(Trigger()->Rows()[0].delaySpin->isEnabledTo(Trigger()));
 }
 
-TEST_F(TriggerPanel, FireSendsOneSoftwareTriggerThenReadsStatus)
+// Both software-trigger modes fire: 8 ("Software Trigger") and 32 ("Trigger"),
+// which the mode selection leaves alone.
+class TriggerPanelFire : public WindowTest, public ::testing::WithParamInterface<int>
 {
-    FakeControllerState& s = ShowOne([](FakeControllerState& s) { s.runningMode = 8; });
+};
+
+TEST_P(TriggerPanelFire, FireSendsOneSoftwareTriggerThenReadsStatus)
+{
+    const int mode = GetParam();
+    FakeControllerState& s = ShowOne([mode](FakeControllerState& s) {
+        s.availableModes |= mode;
+        s.runningMode = mode;
+    });
+    EXPECT_EQ(window->m_modeCB->currentData().toInt(), mode);
+    EXPECT_TRUE(Trigger()->SoftwareTriggerBox()->isEnabled());
     const TriggerRow& row = Trigger()->Rows()[1];
     ASSERT_TRUE(row.triggerButton->isEnabled());
     QTest::mouseClick(row.triggerButton, Qt::LeftButton);
@@ -195,6 +209,9 @@ TEST_F(TriggerPanel, FireSendsOneSoftwareTriggerThenReadsStatus)
     EXPECT_EQ(s.begun, std::vector<int>{4});
     ASSERT_TRUE(WaitUntil([&] { return !Polling(); }));
 }
+
+INSTANTIATE_TEST_SUITE_P(SoftwareModes, TriggerPanelFire, ::testing::Values(8, 32),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Mode" + std::to_string(info.param); });
 
 TEST_F(TriggerPanel, RepeatedTriggeringRunsUntilOkEvenWithTheWindowDisabled)
 {

@@ -527,21 +527,10 @@ TEST_F(ReadSend, TransactionOfASilentDeviceIsAbortedAfterTenSeconds)
     EXPECT_FALSE(window->m_firmwareUpdateButton->isEnabled());
     EXPECT_FALSE(window->m_broadcastButton->isEnabled());
     // The bar sweeps once a second.
-    int wraps = 0;
-    int highest = 0;
-    int last = window->m_progressBar->value();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2600 && Polling()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        const int value = window->m_progressBar->value();
-        wraps += value < last ? 1 : 0;
-        highest = std::max(highest, value);
-        last = value;
-    }
-    EXPECT_GE(wraps, 2);
-    EXPECT_GT(highest, 800);
-    EXPECT_LT(highest, 1000);
+    const ProgressSweep sweep = WatchProgress(*window->m_progressBar, [&] { return Polling(); }, 2600);
+    EXPECT_GE(sweep.wraps, 2);
+    EXPECT_GT(sweep.highest, 800);
+    EXPECT_LT(sweep.highest, 1000);
 
     ASSERT_TRUE(WaitForIdle(12000));
     EXPECT_GE(ElapsedShown(*window), 10000);

@@ -1,10 +1,10 @@
 // Per-interface sockets follow the addresses, changed inside the private
 // namespace of this program (one veth pair: 10.231.0.1 and 10.231.0.2).
+#include "CNetnsChanges.h"
 #include "UdpHelpers.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 using namespace lucor;
@@ -15,17 +15,10 @@ namespace {
 class UdpAddressTest : public UdpTest
 {
 protected:
-    void TearDown() override
-    {
-        for (const std::string& command : m_undo)
-            std::system(command.c_str());
-    }
-
     // Runs an ip command and, at the end of the test, its undo.
     void Ip(const std::string& command, const std::string& undo)
     {
-        ASSERT_EQ(std::system(("ip " + command).c_str()), 0) << command;
-        m_undo.insert(m_undo.begin(), "ip " + undo);
+        ASSERT_TRUE(m_changes.Ip(command, undo)) << command;
     }
 
     QStringList Sources(qint64* result = nullptr)
@@ -39,7 +32,7 @@ protected:
     }
 
 private:
-    std::vector<std::string> m_undo;
+    CNetnsChanges m_changes;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The group broadcast end to end: the SDK sends through every address of the
 // private namespace, the simulator's controllers decode the body and answer.
 #include "BroadcastSamples.h"
+#include "CNetnsChanges.h"
 
 #include "simulator/CSimulator.h"
 
@@ -15,8 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <memory>
+#include <string>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -219,7 +220,13 @@ TEST_F(GroupBroadcastTest, APortHeldByAnotherProgramMeansNothingWasSent)
 TEST_F(GroupBroadcastTest, WithoutAnAddressToSendFromNothingIsSent)
 {
     // Only inside the private namespace (the guard of this program sees to it).
-    ASSERT_EQ(std::system("for d in va0 vb0 va1 vb1; do ip -4 addr flush dev $d || exit 1; done"), 0);
+    CNetnsChanges changes;
+    for (int k : {0, 1})
+        for (const char* side : {"a", "b"}) {
+            const std::string device = "v" + std::string(side) + std::to_string(k);
+            const std::string address = "10.231." + std::to_string(k) + (*side == 'a' ? ".1/24" : ".2/24");
+            ASSERT_TRUE(changes.Ip("-4 addr flush dev " + device, "addr add " + address + " dev " + device));
+        }
 
     EXPECT_FALSE(Broadcast(ProgramList("1"), 3.0));
     EXPECT_LT(elapsedMs, 200);

@@ -50,18 +50,21 @@ TEST(LEDCircuit, LimitFormulas)
         double result;
         double expected;
     };
+    // Worked out apart from the code, to nine significant digits; a clamped
+    // result is exact.
     const Case cases[] = {
-        {"pulse 1 ms / 9 ms", circuit.CalcMaxPulseCurrent(0.001, 0.009), 0.48541},
+        {"pulse 1 ms / 9 ms", circuit.CalcMaxPulseCurrent(0.001, 0.009), 0.485409031},
         {"pulse without on time", circuit.CalcMaxPulseCurrent(0.0, 0.009), 0.0},
         {"pulse above the longest", circuit.CalcMaxPulseCurrent(2.0, 0.009), 0.0},
         {"pulse clamped to its range", circuit.CalcMaxPulseCurrent(0.00001, 1.0), 8.0},
-        {"on time at 2 A", circuit.CalcMaxOnTime(2.0, 0.01), 0.000117869},
+        {"on time at 2 A", circuit.CalcMaxOnTime(2.0, 0.01), 0.000117869328},
         {"negative on time raised to 0", circuit.CalcMaxOnTime(0.02, 0.001), 0.0},
+        {"off time at 0.3 A after 0.5 ms", circuit.CalcMinOffTime(0.3, 0.0005), 0.00194980725},
+        {"off time at 1 A after 0.2 ms", circuit.CalcMinOffTime(1.0, 0.0002), 0.00511852677},
         {"off time of a low current", circuit.CalcMinOffTime(0.05, 0.001), 0.0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(c.result, c.expected, 5e-6 * std::max(1.0, c.expected) + 1e-9) << c.what;
-    EXPECT_NEAR(circuit.CalcMaxOnTime(2.0, 0.01), 0.000117869, 1e-9);
+        EXPECT_NEAR(c.result, c.expected, 1e-8 * c.expected) << c.what;
     EXPECT_TRUE(std::isnan(circuit.CalcMinOffTime(2.0, 0.001))) << "negative logarithm argument";
 }
 
