@@ -4,22 +4,37 @@
 #include "platform/ThreadSlot.h"
 
 #include <memory>
+#include <mutex>
+#include <type_traits>
+#include <utility>
 
 namespace lucor {
 
 namespace {
 
+// Guards g_results and its list of sets. A thread's end handler may still run
+// after the host saw the thread finish (its finished signal comes first),
+// even while the library unloads: so the lock must outlive the store, and
+// taking it must stay valid during unload.
+std::mutex g_storeMutex;
+static_assert(std::is_trivially_destructible_v<std::mutex>, "the store's lock must outlive unloading");
 CThreadResults* g_results = nullptr;
 
 LUCOR_ON_LIBRARY_LOAD(BuildResultStore)
 {
-    g_results = new CThreadResults;
+    auto* results = new CThreadResults;
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    g_results = results;
 }
 
 LUCOR_ON_LIBRARY_UNLOAD(FreeResultStore)
 {
-    delete g_results;
-    g_results = nullptr;
+    CThreadResults* results = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_storeMutex);
+        std::swap(results, g_results);
+    }
+    delete results;
 }
 
 // Used only when the thread key could not be made: one shared set, so the
@@ -36,7 +51,8 @@ CThreadResults::CThreadResults() : m_slot(new CThreadSlot(&CThreadResults::Relea
 {
 }
 
-// Once the slot is gone no thread end calls back any more.
+// Once the slot is gone no thread end calls back any more; one that is
+// already running finds the store gone and leaves its set to this.
 CThreadResults::~CThreadResults()
 {
     delete m_slot;
@@ -51,7 +67,7 @@ CThreadResults& CThreadResults::Instance()
 
 size_t CThreadResults::SetCount()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(g_storeMutex);
     return m_sets.size();
 }
 
@@ -65,7 +81,7 @@ CResultSet& CThreadResults::FindThreadSet()
     }
     auto set = std::make_unique<CResultSet>();
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(g_storeMutex);
         m_sets.insert(set.get());
     }
     t_threadSet = set.release();
@@ -80,11 +96,9 @@ void CThreadResults::ReleaseThreadSet(void* set)
 {
     t_threadSet = nullptr;
     auto* own = static_cast<CResultSet*>(set);
-    if (g_results) {
-        std::lock_guard<std::mutex> lock(g_results->m_mutex);
-        g_results->m_sets.erase(own);
-    }
-    delete own;
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    if (g_results && g_results->m_sets.erase(own) > 0)
+        delete own;
 }
 
 } // namespace lucor

@@ -111,7 +111,6 @@ private:
 
     inline static thread_local CResultSet* t_threadSet = nullptr;
     CThreadSlot* m_slot;
-    std::mutex m_mutex;
     std::unordered_set<CResultSet*> m_sets;
 };
 
