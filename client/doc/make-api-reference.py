@@ -17,7 +17,9 @@ PROJECT = "LucorSDK_API"
 # Macros of the header that say nothing to a reader of the reference.
 NOISE = re.compile(r"\b(LUCOR_EXPORT|LUCOR_CALL)\b\s*")
 FUNCTION = re.compile(r"\b(lucor_\w+)\s*\(")
-SECTION = re.compile(r"^/\*\s*----\s*(.*?)\s*----\s*\*/$")
+# A section's comment opens with its title between dashes; it may go on
+# past the title line.
+SECTION = re.compile(r"^/\*\s*----\s*(.*?)\s*----")
 # Pages end in ".html": viewers take a page's content type from its
 # extension, and xchm on Debian 12 takes ".htm" for XHTML, which it shows as
 # source instead of rendering it.
@@ -125,8 +127,15 @@ def parse(text):
             continue
         marker = SECTION.match(stripped)
         if marker:
+            block = [line]
+            while "*/" not in block[-1] and index < len(lines):
+                block.append(lines[index])
+                index += 1
             title, _, note = marker.group(1).partition(":")
-            sections.append(Section(title.strip(), note.strip()))
+            rest = comment_text("\n".join(block)).partition("\n")[2]
+            note = note.strip()
+            note = note[:1].upper() + note[1:]
+            sections.append(Section(title.strip(), "\n\n".join(t for t in (note, rest.strip()) if t)))
             group = None
             continue
         if stripped.startswith("} /* extern"):
@@ -171,7 +180,7 @@ def page(title, body):
         "<html><head>\n"
         '<meta http-equiv="Content-Type" content="text/html; charset=utf-8">\n'
         "<title>%s</title>\n"
-        "<style>pre { background: #f2f2f2; padding: 4px; } h3 { margin-bottom: 2px; }</style>\n"
+        "<style>pre { background: #f2f2f2; padding: 4px; } h4 { margin-bottom: 2px; }</style>\n"
         "</head><body>\n%s</body></html>\n" % (html.escape(title), body)
     )
 
@@ -185,7 +194,7 @@ def section_page(section):
         # than as the end of the group above.
         names = [d.name for d in group.declarations if d.name]
         if names:
-            body.append("<h3>%s</h3>\n" % ", ".join('<a name="%s">%s</a>' % (n, n) for n in names))
+            body.append("<h4>%s</h4>\n" % ", ".join('<a name="%s">%s</a>' % (n, n) for n in names))
         if group.comment:
             body.append(paragraphs(group.comment))
         for declaration in group.declarations:
