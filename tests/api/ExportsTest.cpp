@@ -6,30 +6,39 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
 namespace {
 
-// Threads of this process now.
-int ThreadCount()
+// The library's worker threads in this process now: Qt names a thread after
+// its class, which the kernel keeps to 15 characters.
+int WorkerThreadCount()
 {
     int count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks))
-            count += entry->d_name[0] != '.' ? 1 : 0;
+        while (dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            count += name == "lucor::CLucorAP" ? 1 : 0;
+        }
         closedir(tasks);
     }
     return count;
 }
 
-// The thread count once it is down to expected, or what it is after a
-// while: a thread that has finished its work takes a moment to be gone.
-int ThreadCountSettlingAt(int expected)
+// The worker count once it is down to expected, or what it is after a
+// while: a worker that has finished takes a moment to be gone (its thread
+// ends after the library has seen it finish), also one of the case before.
+int WorkerThreadCountSettlingAt(int expected)
 {
-    for (int n = 0; n < 200 && ThreadCount() != expected; ++n)
+    for (int n = 0; n < 200 && WorkerThreadCount() != expected; ++n)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ThreadCount();
+    return WorkerThreadCount();
 }
 
 class ExportsTest : public ::testing::Test
@@ -59,7 +68,7 @@ TEST(ExportsLifeCycle, NoHandleBeforeInitAndAfterExit)
 // and one exit ends it without leaving a worker thread behind.
 TEST(ExportsLifeCycle, ASecondInitKeepsTheLivingApi)
 {
-    const int threadsBefore = ThreadCount();
+    ASSERT_EQ(WorkerThreadCountSettlingAt(0), 0);
     lucor_InitLucorAPI();
     lucor_ILucorAPI* first = lucor_GetLucorAPI();
     ASSERT_NE(first, nullptr);
@@ -67,10 +76,10 @@ TEST(ExportsLifeCycle, ASecondInitKeepsTheLivingApi)
     lucor_InitLucorAPI();
     EXPECT_EQ(lucor_GetLucorAPI(), first);
     EXPECT_EQ(lucor_ILucorAPI_GetOperationTimeout(lucor_GetLucorAPI()), 2.5);
-    EXPECT_EQ(ThreadCount(), threadsBefore + 1) << "one worker thread";
+    EXPECT_EQ(WorkerThreadCount(), 1) << "one worker thread";
     lucor_ExitLucorAPI();
     EXPECT_EQ(lucor_GetLucorAPI(), nullptr);
-    EXPECT_EQ(ThreadCountSettlingAt(threadsBefore), threadsBefore) << "no worker thread left";
+    EXPECT_EQ(WorkerThreadCountSettlingAt(0), 0) << "no worker thread left";
 }
 
 TEST_F(ExportsTest, VersionAndSupportedModels)
