@@ -25,8 +25,8 @@ def main(argv):
     generator, header = argv[1], argv[2]
     with open(header, encoding="utf-8") as source:
         text = source.read()
-    titles = [MARKER.match(line.strip()).group(1).partition(":")[0].strip()
-              for line in text.splitlines() if MARKER.match(line.strip())]
+    markers = (MARKER.match(line.strip()) for line in text.splitlines())
+    titles = [m.group(1).partition(":")[0].strip() for m in markers if m]
     with tempfile.TemporaryDirectory() as folder:
         subprocess.run([sys.executable, generator, header, folder], check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(folder, "toc.hhc"), encoding="utf-8") as toc:
