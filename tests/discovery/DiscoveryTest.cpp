@@ -7,7 +7,9 @@
 #include "controllers/CLuControllerNWLUxBase.h"
 #include "controllers/ILuPhysOutput.h"
 #include "controllers/ILuTiming.h"
+#include "model/ILuSignatureBase.h"
 #include "model/IRangeValue.h"
+#include "simulator/LightheadImage.h"
 
 #include <QMap>
 
@@ -493,4 +495,87 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
         EXPECT_EQ(std::set<ILuController*>(listed.begin(), listed.end()),
                   std::set<ILuController*>({movingController, benchController, grownController}));
     }
+}
+
+// Two serial devices that report one MAC are two devices: each keeps its own
+// object, and a silent one's object, lighthead and all, goes to no other.
+TEST_F(DiscoveryTest, TwoSerialDevicesWithOneMacKeepTheirOwnObjects)
+{
+    ControllerConfig left = DefaultSerialConfig(0);
+    left.name = "Left";
+    left.serialNodeName = "ttyUSB0"; // COM33
+    ControllerConfig right = DefaultSerialConfig(1);
+    right.mac = left.mac;
+    right.name = "Right";
+    right.serialNodeName = "ttyUSB1"; // COM34
+    right.lighthead = DefaultLighthead(right.currentOutputs, 0x999999);
+    const int leftIndex = AddSerial(left);
+    AddSerial(right);
+    Start();
+    ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX"));
+    ASSERT_EQ(Listed().size(), 2u);
+    ILuController* leftController = api->GetControllers(CONNECTION_SERIAL, "COM33").at(0);
+    ILuController* rightController = api->GetControllers(CONNECTION_SERIAL, "COM34").at(0);
+    ASSERT_EQ(leftController->GetUserDefinedName(), "Left");
+    ASSERT_EQ(rightController->GetUserDefinedName(), "Right");
+    ASSERT_EQ(leftController->GetUniqueAddress(), rightController->GetUniqueAddress());
+
+    ASSERT_TRUE(leftController->Connect());
+    ASSERT_TRUE(leftController->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(leftController->WaitForTransaction());
+    leftController->Disconnect();
+    ASSERT_EQ(leftController->GetLightheadCount(), 1);
+    ControllerFaults silent;
+    silent.silent = true;
+    simulator.SetFaults(leftIndex, silent);
+
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX"));
+        ASSERT_EQ(Listed(), std::vector<ILuController*>({rightController}));
+        EXPECT_EQ(ConnectionParams(rightController), std::vector<std::string>({"COM34"}));
+        EXPECT_EQ(rightController->GetUserDefinedName(), "Right");
+        EXPECT_EQ(rightController->GetLightheadCount(), 0) << "never read";
+    }
+    // The silent one's object is as it was: out of the list, still its own.
+    EXPECT_EQ(ConnectionParams(leftController), std::vector<std::string>({"COM33"}));
+    EXPECT_EQ(leftController->GetUserDefinedName(), "Left");
+    EXPECT_EQ(leftController->GetLightheadCount(), 1);
+
+    // Right reaches its own device through its object.
+    ASSERT_TRUE(rightController->Connect());
+    ASSERT_TRUE(rightController->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(rightController->WaitForTransaction());
+    rightController->Disconnect();
+    ASSERT_EQ(rightController->GetSignatureCount(), 1);
+    const QByteArray id = right.lighthead.id;
+    EXPECT_EQ(rightController->GetSignature(0)->GetId(), std::vector<unsigned char>(id.begin(), id.end()));
+}
+
+// A serial device without a "VI" line names no unique address: it is known
+// by its port, model and counts, so searching again and again lists the same
+// object and drops none. Two such devices keep their own.
+TEST_F(DiscoveryTest, SerialDevicesWithoutAnAddressLineKeepTheirObjectsAcrossSearches)
+{
+    const QList<QByteArray> identification = {"VV#Norvake#NWLUX#2.0#1.3", "VN#Plain", "VT#VANT-NWLU4#4#1#4",
+                                              "VL#5000#20000#5#48", "V!"};
+    CScriptedPort first(ports.path(), "ttyS0", identification);  // COM1
+    CScriptedPort second(ports.path(), "ttyS1", identification); // COM2
+    ASSERT_TRUE(first.IsValid() && second.IsValid());
+    Start();
+    ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX"));
+    ASSERT_EQ(Listed().size(), 2u);
+    ILuController* onFirst = api->GetControllers(CONNECTION_SERIAL, "COM1").at(0);
+    ILuController* onSecond = api->GetControllers(CONNECTION_SERIAL, "COM2").at(0);
+    ASSERT_EQ(onFirst->GetUniqueAddress(), "");
+
+    for (int search = 1; search < 10; ++search)
+        ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX")) << search;
+
+    EXPECT_EQ(Listed(), std::vector<ILuController*>({onFirst, onSecond}));
+    EXPECT_EQ(ConnectionParams(onFirst), std::vector<std::string>({"COM1"}));
+    EXPECT_EQ(ConnectionParams(onSecond), std::vector<std::string>({"COM2"}));
+    size_t dropped = 0;
+    RunOnWorker(api, [&] { dropped = api->DroppedControllers().size(); });
+    EXPECT_EQ(dropped, 0u) << "no object left behind by a search";
 }
