@@ -7,6 +7,8 @@
 #include "controllers/CLuControllerNWLUxBase.h"
 #include "controllers/ILuPhysOutput.h"
 #include "controllers/ILuTiming.h"
+#include "model/ILuLighthead.h"
+#include "model/ILuLightheadCircuit.h"
 #include "model/ILuSignatureBase.h"
 #include "model/IRangeValue.h"
 #include "simulator/LightheadImage.h"
@@ -76,10 +78,18 @@ void ExpectCarries(ILuController* c, const Expected& e)
         IRangeValue* current = out->GetCurrentOutputParams(0);
         EXPECT_DOUBLE_EQ(current->GetMax(), e.pulseA);
         EXPECT_DOUBLE_EQ(current->GetValue(), 0.0);
-        // The continuous limit shows where the check clamps a continuous mode
-        // (a lighthead read earlier would clamp by its own limits as well).
-        if (c->GetLightheadCount() > 0)
-            return;
+        // The continuous limit shows where the check clamps a continuous mode.
+        // A lighthead read earlier clamps by its own limits as well: its
+        // circuit on the channel must allow more for the limit to show.
+        int lighthead = -1;
+        int circuit = -1;
+        if (out->GetCircuitIndex(0, &lighthead, &circuit)) {
+            ILuLightheadCircuit* driving = c->GetLighthead(lighthead)->GetCircuit(circuit);
+            ASSERT_EQ(driving->GetJoinedChannels().size(), 1u);
+            ASSERT_GT(driving->GetDCCurrentRange()->GetMax(), e.continuousA) << "the lighthead would hide the limit";
+        } else {
+            ASSERT_EQ(c->GetLightheadCount(), 0) << "a channel no circuit drives is set to 0";
+        }
         c->SetRunningMode(RUNNING_MODE_CONTINUOUS);
         current->SetValue(e.pulseA);
         c->CheckParams();
@@ -406,7 +416,14 @@ TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
 // still answers. Searching again and again lists the same objects.
 TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
 {
-    const int moving = AddNetwork(DefaultNetworkConfig(0));
+    // A lighthead that takes more than the controller's continuous limit, so
+    // that the limit the device reports when found again shows.
+    ControllerConfig original = DefaultNetworkConfig(0);
+    LightheadDescription strong = DefaultLightheadDescription(original.currentOutputs, 0x515151);
+    for (CircuitRecord& circuit : strong.circuits)
+        circuit.maxDcCurrent = 4.0;
+    original.lighthead = EncodeLighthead(strong, OneWireId(0x23, 0x515151));
+    const int moving = AddNetwork(original);
     const int growing = AddNetwork(DefaultNetworkConfig(1));
     const int bench = AddSerial(DefaultSerialConfig(0));
     Start();
@@ -435,6 +452,8 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
     movingController->SetRunningMode(RUNNING_MODE_CONTINUOUS);
 
     ControllerConfig moved = NetworkAt(0, "127.0.0.5");
+    moved.lighthead = original.lighthead;
+    moved.maxContinuousCurrentMa = 3000;
     moved.name = "Moved";
     moved.group = 0x1A;
     moved.firmwareVersion = "1.2.9";
@@ -469,7 +488,7 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
     {
         SCOPED_TRACE("found again at another address");
         ExpectCarries(movingController,
-                      {"VANT-NWLU4", 4, 1, 4, 5.0, 20.0, 5.0, 48.0, "1.2.9", "2.0", false, CONNECTION_NETWORK,
+                      {"VANT-NWLU4", 4, 1, 4, 3.0, 20.0, 5.0, 48.0, "1.2.9", "2.0", false, CONNECTION_NETWORK,
                        {"127.0.0.5", "255.255.255.0", "DHCP"}, "02:A0:B1:C2:00:00", "Moved", "26",
                        {"ID Check Mode=Auto"}});
     }
