@@ -209,17 +209,21 @@ CLuControllerNWLUX* CControllerFinder::ControllerToList(Entry& entry)
 }
 
 // The same device, and records of the same sizes, so that no handle taken
-// from the object moves. A controller without a unique address names no
-// device; one whose connection a host opened again is in use.
+// from the object moves. A serial device is told by its port as well: two
+// lines may report one MAC, and one without an address line reports none.
+// A network controller without a unique address names no device; one whose
+// connection a host opened again is in use.
 CLuControllerNWLUX* CControllerFinder::TakeDroppedController(CLuControllerNWLUX& found)
 {
-    if (found.GetUniqueAddress().empty())
+    const bool serial = found.GetConnectionType() == CONNECTION_SERIAL;
+    if (!serial && found.GetUniqueAddress().empty())
         return nullptr;
     std::vector<ILuController*>& dropped = m_api.DroppedControllers();
     for (auto it = dropped.begin(); it != dropped.end(); ++it) {
         auto* candidate = dynamic_cast<CLuControllerNWLUX*>(*it);
         if (!candidate || candidate->GetUniqueAddress() != found.GetUniqueAddress() ||
             candidate->GetConnectionType() != found.GetConnectionType() ||
+            (serial && candidate->GetConnectionParam(0) != found.GetConnectionParam(0)) ||
             candidate->GetControllerModel() != found.GetControllerModel() ||
             candidate->GetCurrentOutputsCount() != found.GetCurrentOutputsCount() ||
             candidate->GetVoltageOutputsCount() != found.GetVoltageOutputsCount() ||

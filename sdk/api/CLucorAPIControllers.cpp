@@ -34,7 +34,9 @@ bool CLucorAPI::IsConnected(CLuControllerBase* ctrl)
 
 bool CLucorAPI::BeginTransaction(CLuControllerBase* ctrl, Transaction type)
 {
-    if (ctrl->GetTransaction() != 0 || (type & ctrl->GetAvailableTransactionTypes()) == 0)
+    // Several bits, or one no type uses, would start nothing and still be
+    // reported done.
+    if (ctrl->GetTransaction() != 0 || !IsTransactionType(type) || (type & ctrl->GetAvailableTransactionTypes()) == 0)
         return false;
     return CallWorker([&](const QElapsedTimer* clock, double timeout) {
                emit signalBeginTransaction(ctrl, type, clock, timeout);

@@ -32,6 +32,12 @@ enum TransactionType
     TRANSACTION_WRITE_TRIGGER_ACTIVE = 128
 };
 
+// One of the types above: a single bit from 1 to 128.
+constexpr bool IsTransactionType(int type)
+{
+    return type >= TRANSACTION_READ_ALL && type <= TRANSACTION_WRITE_TRIGGER_ACTIVE && (type & (type - 1)) == 0;
+}
+
 enum ConnectionType
 {
     CONNECTION_SERIAL = 1,

@@ -262,11 +262,15 @@ TEST_F(ApiControllerTest, BeginChecksOnTheCallersSide)
     ASSERT_TRUE(controller->Connect());
     EXPECT_FALSE(controller->BeginTransaction(TRANSACTION_READ_TRIGGER_ACTIVE)) << "firmware without the type";
     EXPECT_FALSE(controller->BeginTransaction(0x100));
+    EXPECT_FALSE(controller->BeginTransaction(TRANSACTION_READ_TRIGGER_ACTIVE | TRANSACTION_READ_STATUS))
+        << "several types, one of them available";
+    EXPECT_FALSE(controller->BeginTransaction(TRANSACTION_READ_ALL | TRANSACTION_WRITE_PARAMS)) << "several types";
+    EXPECT_EQ(controller->GetTransaction(), 0);
     EXPECT_EQ(*begins, 0) << "refused without a signal";
 
     controller->stepsToFinish = 1000000;
-    EXPECT_TRUE(controller->BeginTransaction(TRANSACTION_READ_TRIGGER_ACTIVE | TRANSACTION_READ_STATUS));
-    EXPECT_EQ(controller->GetTransaction(), TRANSACTION_READ_TRIGGER_ACTIVE | TRANSACTION_READ_STATUS);
+    EXPECT_TRUE(controller->BeginTransaction(TRANSACTION_READ_STATUS));
+    EXPECT_EQ(controller->GetTransaction(), TRANSACTION_READ_STATUS);
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_RUNNING);
     EXPECT_FALSE(controller->BeginTransaction(TRANSACTION_READ_ALL)) << "one transaction at a time";
     EXPECT_FALSE(controller->SendSoftwareTrigger(0));

@@ -7,7 +7,11 @@
 #include "controllers/CLuControllerNWLUxBase.h"
 #include "controllers/ILuPhysOutput.h"
 #include "controllers/ILuTiming.h"
+#include "model/ILuLighthead.h"
+#include "model/ILuLightheadCircuit.h"
+#include "model/ILuSignatureBase.h"
 #include "model/IRangeValue.h"
+#include "simulator/LightheadImage.h"
 
 #include <QMap>
 
@@ -74,10 +78,18 @@ void ExpectCarries(ILuController* c, const Expected& e)
         IRangeValue* current = out->GetCurrentOutputParams(0);
         EXPECT_DOUBLE_EQ(current->GetMax(), e.pulseA);
         EXPECT_DOUBLE_EQ(current->GetValue(), 0.0);
-        // The continuous limit shows where the check clamps a continuous mode
-        // (a lighthead read earlier would clamp by its own limits as well).
-        if (c->GetLightheadCount() > 0)
-            return;
+        // The continuous limit shows where the check clamps a continuous mode.
+        // A lighthead read earlier clamps by its own limits as well: its
+        // circuit on the channel must allow more for the limit to show.
+        int lighthead = -1;
+        int circuit = -1;
+        if (out->GetCircuitIndex(0, &lighthead, &circuit)) {
+            ILuLightheadCircuit* driving = c->GetLighthead(lighthead)->GetCircuit(circuit);
+            ASSERT_EQ(driving->GetJoinedChannels().size(), 1u);
+            ASSERT_GT(driving->GetDCCurrentRange()->GetMax(), e.continuousA) << "the lighthead would hide the limit";
+        } else {
+            ASSERT_EQ(c->GetLightheadCount(), 0) << "a channel no circuit drives is set to 0";
+        }
         c->SetRunningMode(RUNNING_MODE_CONTINUOUS);
         current->SetValue(e.pulseA);
         c->CheckParams();
@@ -404,7 +416,14 @@ TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
 // still answers. Searching again and again lists the same objects.
 TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
 {
-    const int moving = AddNetwork(DefaultNetworkConfig(0));
+    // A lighthead that takes more than the controller's continuous limit, so
+    // that the limit the device reports when found again shows.
+    ControllerConfig original = DefaultNetworkConfig(0);
+    LightheadDescription strong = DefaultLightheadDescription(original.currentOutputs, 0x515151);
+    for (CircuitRecord& circuit : strong.circuits)
+        circuit.maxDcCurrent = 4.0;
+    original.lighthead = EncodeLighthead(strong, OneWireId(0x23, 0x515151));
+    const int moving = AddNetwork(original);
     const int growing = AddNetwork(DefaultNetworkConfig(1));
     const int bench = AddSerial(DefaultSerialConfig(0));
     Start();
@@ -433,6 +452,8 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
     movingController->SetRunningMode(RUNNING_MODE_CONTINUOUS);
 
     ControllerConfig moved = NetworkAt(0, "127.0.0.5");
+    moved.lighthead = original.lighthead;
+    moved.maxContinuousCurrentMa = 3000;
     moved.name = "Moved";
     moved.group = 0x1A;
     moved.firmwareVersion = "1.2.9";
@@ -467,7 +488,7 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
     {
         SCOPED_TRACE("found again at another address");
         ExpectCarries(movingController,
-                      {"VANT-NWLU4", 4, 1, 4, 5.0, 20.0, 5.0, 48.0, "1.2.9", "2.0", false, CONNECTION_NETWORK,
+                      {"VANT-NWLU4", 4, 1, 4, 3.0, 20.0, 5.0, 48.0, "1.2.9", "2.0", false, CONNECTION_NETWORK,
                        {"127.0.0.5", "255.255.255.0", "DHCP"}, "02:A0:B1:C2:00:00", "Moved", "26",
                        {"ID Check Mode=Auto"}});
     }
@@ -493,4 +514,87 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
         EXPECT_EQ(std::set<ILuController*>(listed.begin(), listed.end()),
                   std::set<ILuController*>({movingController, benchController, grownController}));
     }
+}
+
+// Two serial devices that report one MAC are two devices: each keeps its own
+// object, and a silent one's object, lighthead and all, goes to no other.
+TEST_F(DiscoveryTest, TwoSerialDevicesWithOneMacKeepTheirOwnObjects)
+{
+    ControllerConfig left = DefaultSerialConfig(0);
+    left.name = "Left";
+    left.serialNodeName = "ttyUSB0"; // COM33
+    ControllerConfig right = DefaultSerialConfig(1);
+    right.mac = left.mac;
+    right.name = "Right";
+    right.serialNodeName = "ttyUSB1"; // COM34
+    right.lighthead = DefaultLighthead(right.currentOutputs, 0x999999);
+    const int leftIndex = AddSerial(left);
+    AddSerial(right);
+    Start();
+    ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX"));
+    ASSERT_EQ(Listed().size(), 2u);
+    ILuController* leftController = api->GetControllers(CONNECTION_SERIAL, "COM33").at(0);
+    ILuController* rightController = api->GetControllers(CONNECTION_SERIAL, "COM34").at(0);
+    ASSERT_EQ(leftController->GetUserDefinedName(), "Left");
+    ASSERT_EQ(rightController->GetUserDefinedName(), "Right");
+    ASSERT_EQ(leftController->GetUniqueAddress(), rightController->GetUniqueAddress());
+
+    ASSERT_TRUE(leftController->Connect());
+    ASSERT_TRUE(leftController->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(leftController->WaitForTransaction());
+    leftController->Disconnect();
+    ASSERT_EQ(leftController->GetLightheadCount(), 1);
+    ControllerFaults silent;
+    silent.silent = true;
+    simulator.SetFaults(leftIndex, silent);
+
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX"));
+        ASSERT_EQ(Listed(), std::vector<ILuController*>({rightController}));
+        EXPECT_EQ(ConnectionParams(rightController), std::vector<std::string>({"COM34"}));
+        EXPECT_EQ(rightController->GetUserDefinedName(), "Right");
+        EXPECT_EQ(rightController->GetLightheadCount(), 0) << "never read";
+    }
+    // The silent one's object is as it was: out of the list, still its own.
+    EXPECT_EQ(ConnectionParams(leftController), std::vector<std::string>({"COM33"}));
+    EXPECT_EQ(leftController->GetUserDefinedName(), "Left");
+    EXPECT_EQ(leftController->GetLightheadCount(), 1);
+
+    // Right reaches its own device through its object.
+    ASSERT_TRUE(rightController->Connect());
+    ASSERT_TRUE(rightController->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(rightController->WaitForTransaction());
+    rightController->Disconnect();
+    ASSERT_EQ(rightController->GetSignatureCount(), 1);
+    const QByteArray id = right.lighthead.id;
+    EXPECT_EQ(rightController->GetSignature(0)->GetId(), std::vector<unsigned char>(id.begin(), id.end()));
+}
+
+// A serial device without a "VI" line names no unique address: it is known
+// by its port, model and counts, so searching again and again lists the same
+// object and drops none. Two such devices keep their own.
+TEST_F(DiscoveryTest, SerialDevicesWithoutAnAddressLineKeepTheirObjectsAcrossSearches)
+{
+    const QList<QByteArray> identification = {"VV#Norvake#NWLUX#2.0#1.3", "VN#Plain", "VT#VANT-NWLU4#4#1#4",
+                                              "VL#5000#20000#5#48", "V!"};
+    CScriptedPort first(ports.path(), "ttyS0", identification);  // COM1
+    CScriptedPort second(ports.path(), "ttyS1", identification); // COM2
+    ASSERT_TRUE(first.IsValid() && second.IsValid());
+    Start();
+    ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX"));
+    ASSERT_EQ(Listed().size(), 2u);
+    ILuController* onFirst = api->GetControllers(CONNECTION_SERIAL, "COM1").at(0);
+    ILuController* onSecond = api->GetControllers(CONNECTION_SERIAL, "COM2").at(0);
+    ASSERT_EQ(onFirst->GetUniqueAddress(), "");
+
+    for (int search = 1; search < 10; ++search)
+        ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX")) << search;
+
+    EXPECT_EQ(Listed(), std::vector<ILuController*>({onFirst, onSecond}));
+    EXPECT_EQ(ConnectionParams(onFirst), std::vector<std::string>({"COM1"}));
+    EXPECT_EQ(ConnectionParams(onSecond), std::vector<std::string>({"COM2"}));
+    size_t dropped = 0;
+    RunOnWorker(api, [&] { dropped = api->DroppedControllers().size(); });
+    EXPECT_EQ(dropped, 0u) << "no object left behind by a search";
 }

@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <climits>
+
 #include <lucor/LucorSDK.h>
 
 using namespace lucor;
@@ -310,6 +312,25 @@ TEST_F(NetworkTransactionTest, RawSend)
     ASSERT_TRUE(Transact(controller, TRANSACTION_RAW_SEND));
     EXPECT_EQ(TakeLines(0), (Lines{"+\r", "RT\r", "-\r", "+\r", "-\r"}));
     EXPECT_EQ(head, QByteArray(16, '\0'));
+}
+
+// A type is one transaction: a host that asks for a write and a status read
+// at once, or for a bit no transaction uses, must not be told that anything
+// was done. The controller offers all eight types here.
+TEST_F(NetworkTransactionTest, BeginRefusesATypeThatIsNotOneTransaction)
+{
+    ConnectAndTakeLines();
+    ASSERT_EQ(lucor_ILuController_GetAvailableTransactionTypes(Handle()), 0xFF);
+    for (const int type : {0, 3, 20, 48, 96, 192, 255, -1, 256, 257, 0x1010, 1 << 30, INT_MIN, INT_MIN | 1}) {
+        SCOPED_TRACE(type);
+        EXPECT_FALSE(lucor_ILuController_BeginTransaction(Handle(), type));
+        EXPECT_EQ(lucor_ILuController_GetTransaction(Handle()), 0) << "nothing recorded";
+        EXPECT_FALSE(lucor_ILuController_IsTransactionDone(Handle()));
+        EXPECT_FALSE(lucor_ILuController_WaitForTransaction(Handle()));
+    }
+    // Anything sent would arrive before the answer to a read that follows.
+    ASSERT_TRUE(Transact(controller, TRANSACTION_READ_STATUS));
+    EXPECT_EQ(TakeLines(0), (Lines{"+\r", "RT\r", "-\r"})) << "nothing sent for the refused types";
 }
 
 TEST_F(NetworkTransactionTest, SoftwareTrigger)

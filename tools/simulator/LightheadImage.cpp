@@ -118,7 +118,7 @@ LightheadImage EncodeLighthead(const LightheadDescription& description, const QB
     return image;
 }
 
-LightheadImage DefaultLighthead(int circuits, quint64 serial)
+LightheadDescription DefaultLightheadDescription(int circuits, quint64 serial)
 {
     LightheadDescription description;
     description.vendor = "Norvake";
@@ -139,7 +139,12 @@ LightheadImage DefaultLighthead(int circuits, quint64 serial)
     red.wavelength = 63;
     red.description = "RED";
     description.circuits.assign(std::clamp(circuits, 0, 12), red);
-    return EncodeLighthead(description, OneWireId(0x23, serial));
+    return description;
+}
+
+LightheadImage DefaultLighthead(int circuits, quint64 serial)
+{
+    return EncodeLighthead(DefaultLightheadDescription(circuits, serial), OneWireId(0x23, serial));
 }
 
 } // namespace lucor::sim

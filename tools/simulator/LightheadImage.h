@@ -52,7 +52,9 @@ QByteArray OneWireId(quint8 family, quint64 serial);
 // that do not fit are dropped); every page carries its CRC.
 LightheadImage EncodeLighthead(const LightheadDescription& description, const QByteArray& id);
 
-// A lighthead with one red LED circuit per channel (at most 12), family 0x23.
+// A lighthead with one red LED circuit per channel (at most 12), family 0x23;
+// its description alone, for a test that changes a limit before encoding it.
+LightheadDescription DefaultLightheadDescription(int circuits, quint64 serial);
 LightheadImage DefaultLighthead(int circuits, quint64 serial);
 
 } // namespace lucor::sim
