@@ -5,9 +5,14 @@
  *   lucor_InitLucorAPI() once before any other call, lucor_ExitLucorAPI()
  *   once at the end, both from a host thread. lucor_GetLucorAPI() returns
  *   NULL before the first and after the second. Exit ends every handle.
+ *   It first waits for what the worker has in hand (a running callback
+ *   returns first, so a callback must not wait for the exiting thread),
+ *   and returns only once the worker thread has ended entirely, its
+ *   thread-end handlers included: no library thread is left, and a host
+ *   may unload the library right after it.
  *   While an API lives, a further lucor_InitLucorAPI() does nothing: the
- *   living handle stays, and one exit ends it and leaves no library thread
- *   behind. Called from inside the callback (on the worker thread),
+ *   living handle stays, and one exit ends it. Called from inside the
+ *   callback (on the worker thread),
  *   lucor_ExitLucorAPI() does nothing and returns at once; the API goes on
  *   working, and the host's own exit later ends it.
  *
@@ -28,16 +33,23 @@
  *   for its turn: behind another thread's blocking call or group broadcast
  *   a call waits as long as that one takes (a search a few seconds, an
  *   address change up to three times the time-out or 10 s after its
- *   answer, a group broadcast the whole time-out). With a negative time-out,
- *   IsConnected and AbortTransaction still act and Connect on an open
- *   connection still succeeds; every other blocking call fails at once
- *   (Disconnect leaves the connection open; WaitForTransaction forgets the
- *   transaction). A search runs its own fixed schedule of a few seconds
- *   once begun.
+ *   answer, a group broadcast the whole time-out). With a negative or NaN
+ *   time-out, IsConnected and AbortTransaction still act and Connect on an
+ *   open connection still succeeds; every other blocking call fails at
+ *   once (Disconnect leaves the connection open; WaitForTransaction forgets
+ *   the transaction). An infinite time-out never runs out: a call whose
+ *   device stays silent (Connect, BeginTransaction, WaitForTransaction, an
+ *   address change) waits practically without end, and every other
+ *   blocking call with it; a group broadcast never returns. A search runs
+ *   its own fixed schedule of a few seconds once begun, whatever the
+ *   time-out.
  *
  * HANDLES
- *   Opaque; the library owns every object and no function frees one. No
- *   function checks a handle or pointer for NULL.
+ *   Opaque; the library owns every object and no function frees one.
+ *   Nothing is checked: a NULL handle, a handle no longer valid (below) or
+ *   of another kind, any handle before lucor_InitLucorAPI or after exit,
+ *   and a NULL text or out-pointer where a function does not allow one,
+ *   are undefined behaviour (as a rule a crash).
  *   - controller, timing and physical-output handles, and the range values
  *     of trigger inputs and outputs: valid until lucor_ExitLucorAPI, also
  *     after a search has dropped the controller from the list. A search
@@ -154,13 +166,26 @@ typedef struct EventMessageData {
 
 /*
  * The host's callback: called on the library's worker thread, one event at
- * a time; the library raises only LUCOR_EVENT_LOG_MESSAGE (connects and
- * disconnects are log messages). The record and its texts are valid only
- * during the call. It must return without calling a BLOCKING function, the
- * callback registration, the group broadcast or lucor_ExitLucorAPI: from
- * here they do nothing and return at once (false where they return a
- * value), and lucor_InitLucorAPI does nothing while the API lives. Direct
- * calls are allowed but see THREADS.
+ * a time, with the controller concerned. The library raises only
+ * LUCOR_EVENT_LOG_MESSAGE (events 1 and 2 never come):
+ * - "Connected to device." (info) after every Connect that succeeds, also
+ *   on a connection already open; "Could not connect to device." (error;
+ *   "Could not connect to device. Operation timeout..." when no time was
+ *   left) after one that fails; source "LucorAPI", code 0;
+ * - "Disconnected from device." (info) after every Disconnect, also of a
+ *   connection already closed, but not after one that found the connection
+ *   open and no time left;
+ * - the device's own reports (source "Controller", code and priority as
+ *   the device sent them, "Empty message." for an unknown code) while a
+ *   transaction takes the device's reply.
+ * A device that closes the connection raises no message: the controller
+ * then shows as not connected (see IsConnected and the transactions).
+ * The record and its texts are valid only during the call. It must return
+ * without calling a BLOCKING function, the callback registration, the
+ * group broadcast or lucor_ExitLucorAPI: from here they do nothing and
+ * return at once (false where they return a value), and
+ * lucor_InitLucorAPI does nothing while the API lives. Direct calls are
+ * allowed but see THREADS.
  */
 typedef void(LUCOR_CALL* EventCallback)(lucor_ILucorAPI* api, lucor_ILuController* controller, int event,
                                          const EventMessageData* record);
@@ -172,7 +197,10 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ExitLucorAPI(void);
 
 /* ---- ILucorAPI ---- */
 
-/* "LU1,LU6,NWLUX,PWLUX"; text. */
+/* "LU1,LU6,NWLUX,PWLUX"; text. Of these the library finds and drives
+ * only NWLUX controllers: every listed controller is one, whatever model
+ * text its device reports, and a search for LU1, LU6 or PWLUX finds
+ * nothing. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_GetSupportedControllers(lucor_ILucorAPI* api);
 /* "1.3.0.0"; text. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILucorAPI_GetAPIVersion(lucor_ILucorAPI* api);
@@ -185,9 +213,11 @@ LUCOR_EXPORT double LUCOR_CALL lucor_ILucorAPI_GetOperationTimeout(lucor_ILucorA
 
 /* BLOCKING. connectionType: bit 0 serial ports, bits 2..4 every local IPv4
  * network (broadcast). controllerModels: comma-separated, blanks ignored,
- * "*" for all; only "NWLUX" (case matters) searches anything. Returns true
- * once the search ran, whether or not anything was found; the found
- * controllers are appended to the list (see HANDLES for the listed ones). */
+ * "*" for all; only "NWLUX" (case matters) or "*" searches anything (on
+ * the serial ports too), and a search without it still drops listed
+ * controllers as HANDLES says. Returns true once the search ran, whether
+ * or not anything was found; the found controllers are appended to the
+ * list (see HANDLES for the listed ones). */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_FindControllers(lucor_ILucorAPI* api, int connectionType,
                                                              const char* controllerModels);
 /* Always NULL. */
@@ -205,10 +235,14 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_GetControllers(lucor_ILucorAPI* api
 LUCOR_EXPORT lucor_ILuController* LUCOR_CALL lucor_ILucorAPI_GetControllerByUnique(lucor_ILucorAPI* api,
                                                                                    const char* uniqueAddress);
 
-/* One callback at a time; a second registration returns false. Registering
+/* BLOCKING, but without a time-out and outside the turn of the other
+ * blocking calls: each waits until the worker has taken the change, that
+ * is behind whatever the worker does meanwhile (another thread's blocking
+ * call, a running callback).
+ * One callback at a time; a second registration returns false. Registering
  * NULL succeeds, delivers nothing and leaves a later registration open.
  * Unregister ignores its argument: it removes whichever function is
- * registered, and returns false when none is. Both wait for the worker. */
+ * registered, and returns false when none is. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_RegisterCallback(lucor_ILucorAPI* api, EventCallback function);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_UnregisterCallback(lucor_ILucorAPI* api, EventCallback function);
 
@@ -232,6 +266,11 @@ LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_LimitRange(lucor_IRangeValue* r
  * Identity and status texts are those of the last search or finished read;
  * status values (temperature, input voltage, fault code...) change only
  * when a read transaction finishes. */
+/* IsDummy: false for every controller the library lists (only one without
+ * any connection would be a dummy, and the library makes none).
+ * IsConnectable: a serial controller always; a network one when its IP
+ * address lies in the network of one of this computer's IPv4 addresses
+ * (under that address's mask), as found by the search that listed it. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsDummy(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnectable(lucor_ILuController* c);
 /* BLOCKING. Opens the connection (TCP 30313 or the serial line); false at
@@ -246,7 +285,10 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_Connect(lucor_ILuController* c)
 /* BLOCKING. Closes the connection; reported as "Disconnected from device."
  * (may arrive after the call returned). */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_Disconnect(lucor_ILuController* c);
-/* BLOCKING. Whether the connection is open now. */
+/* BLOCKING. Whether the library's connection to the device is open now;
+ * the device is not asked: one that is silent but keeps the connection
+ * counts as connected, one that closed it as not connected once the
+ * worker has seen the close. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnected(lucor_ILuController* c);
 /* LUCOR_CONNECTION_SERIAL or _NETWORK. Parameters: serial [port name];
  * network [IP address, network mask, "DHCP" or "PERSISTENT"]; "" out of
@@ -279,7 +321,12 @@ LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetStatusInfoValue(lucor
 /* Parameters held in the library until a write transaction sends them:
  * mode off, inputs disabled, values at their minima, autosense on. */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_ResetParamsToDefault(lucor_ILuController* c);
-/* One LUCOR_RUNNING_MODE_* bit; the available ones as a bit set. */
+/* One LUCOR_RUNNING_MODE_* bit; the available ones as a bit set (31, or 95
+ * with trigger-active support). SetRunningMode stores any value as it is
+ * and GetRunningMode returns it; a write sends a value other than 2, 4, 8,
+ * 16 and 64 as off, and CheckParams, which leaves the mode as it is,
+ * limits the currents for such a value as for continuous operation. A
+ * finished read gives one of the six bits. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetRunningMode(lucor_ILuController* c);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_SetRunningMode(lucor_ILuController* c, int mode);
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetAvailableRunningModes(lucor_ILuController* c);
@@ -296,18 +343,29 @@ LUCOR_EXPORT lucor_ILuSignature* LUCOR_CALL lucor_ILuController_GetSignature(luc
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetLightheadCount(lucor_ILuController* c);
 LUCOR_EXPORT lucor_ILuLighthead* LUCOR_CALL lucor_ILuController_GetLighthead(lucor_ILuController* c, int index);
 /* Clamps the held parameters to the controller's and the lighthead's
- * limits (a write does this itself before sending). */
+ * limits (a write does this itself before sending): currents, output
+ * voltages, on and off times, and with a lighthead the trigger indices of
+ * its circuits' channels (see ILuPhysOutput); never the running mode, the
+ * edge, the trigger modes or the active states. With a lighthead and a
+ * mode other than off, a channel that drives no circuit gets 0 A. */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController* c);
 
-/* Transactions: one at a time per controller. Begin (BLOCKING) starts it;
- * false when not connected, one runs already, or no bit of the type is
- * available. The worker advances it every 50 ms; poll IsTransactionDone,
- * then finish with WaitForTransaction (BLOCKING; drives it to its end
- * itself if need be and applies what was read to the held values; false
- * when it failed or ran out of time), or cancel with AbortTransaction
- * (BLOCKING). Either way the transaction is then forgotten; the device is
- * never told. A write (16) clamps the held parameters (CheckParams) and
- * sends them all; read back afterwards.
+/* Transactions: one at a time per controller. The available types are
+ * known from the search, before any connect: 63 (1 to 32), or 255 with
+ * trigger-active support (see ILuTiming).
+ * Begin (BLOCKING) starts one. It refuses (false, nothing recorded or
+ * sent) a type that is not exactly one of the eight bits (several bits
+ * such as 3, 20 or 48, -1, an unused bit) or not available here, and
+ * fails when not connected or one runs already. It waits itself for the
+ * device's opening handshake, up to the whole time-out (a silent device
+ * keeps it that long, and it then fails); only the rest of the exchange
+ * is left to the worker. The worker advances it every 50 ms; poll
+ * IsTransactionDone, then finish with WaitForTransaction (BLOCKING; drives
+ * it to its end itself if need be and applies what was read to the held
+ * values; false when it failed or ran out of time), or cancel with
+ * AbortTransaction (BLOCKING). Either way the transaction is then forgotten;
+ * the device is never told. A write (16) clamps the held parameters
+ * (CheckParams) and sends them all; read back afterwards.
  * Polling: watch GetTransaction beside IsTransactionDone. A transaction
  * forgotten meanwhile (by a disconnect, a failed or timed-out wait, an
  * abort, a connection the device closed while it ran) never becomes done;
@@ -321,8 +379,18 @@ LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetTransaction(lucor_ILuControll
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsTransactionDone(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_WaitForTransaction(lucor_ILuController* c);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_AbortTransaction(lucor_ILuController* c);
-/* Parameter files (*.lucor_par) of the held parameters. A load is all or
- * nothing: a file that does not read whole gives false and changes nothing. */
+/* Parameter files (*.lucor_par) of the held parameters, without the
+ * trigger-active states. A load is all or nothing for a file that does not
+ * read (cannot be opened, is not whole well-formed XML, has another root
+ * or version, declares entities): false, nothing changed. A file that
+ * reads applies as written: the held parameters are reset to the defaults
+ * (ResetParamsToDefault), then each element is set, values clamped to
+ * their ranges. Text that is not a number reads as 0 (an element without
+ * its index counts as index 0), an unknown running-mode text as off, an
+ * edge text other than positive as negative; an element whose index is
+ * out of range is dropped, leaving its input or output at the default.
+ * Trigger indices are stored unchecked (see ILuPhysOutput). Nothing is
+ * sent. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_SaveParamsToFile(lucor_ILuController* c, const char* fileName);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_LoadParamsFromFile(lucor_ILuController* c, const char* fileName);
 /* BLOCKING. Fires trigger input triggerIndex once; refused (false, nothing
@@ -345,6 +413,12 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_SetBuffersForRawSend(lucor_ILuC
  * or "PERSISTENT", user-defined name, optional decimal group]; *count
  * values are read. False, nothing sent, while connected, with fewer than 4
  * values, addresses that are not dotted IPv4 or a name with '#', CR or LF.
+ * Nothing else is checked: a mode other than "DHCP" goes as persistent,
+ * the group as its leading decimal digits (0 without any, as for "-1")
+ * in lower-case hexadecimal of two digits or more ("300" goes as 12c),
+ * values after the fifth are ignored, and the name goes whole, whatever
+ * its length (a datagram too large for UDP, some 64 KB, does not go out,
+ * and the call then waits all three tries and fails).
  * The datagram is sent up to three times, each try waiting up to the time
  * left at the start for any controller's answer: unanswered, the call
  * fails after three times that (30 s with the default time-out); answered,
@@ -356,9 +430,25 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_ChangeConnectionParams(lucor_IL
 
 /* ---- ILuTiming: trigger inputs ----
  * Edge 0 none, 1 positive, 2 negative; SetTriggerEdge ignores 0 and does
- * nothing while the edge is 0.
- * Mode 1 enabled, 0 disabled. Times are range values in seconds. Out of
- * range: 0, or NULL for a range. */
+ * nothing while the edge is 0 (a listed controller has an edge). Other
+ * values are stored and read back as they are; a write sends every value
+ * but 2 as positive, and a finished read gives 1 or 2.
+ * Mode 1 enabled, 0 disabled; any value is stored, a write sends every
+ * value but 1 as disabled, a finished read gives 0 or 1.
+ * Active (IsTriggerActiveAvailable: a firmware version whose leading
+ * number is 1.3 or more): 1 while the device has the input listening for
+ * triggers, a state it keeps for the current session only (external or
+ * internal trigger mode), else 0. It
+ * has its own transactions: 64 reads the device's states, 128 writes the
+ * held ones (1 for a value of 1, else 0; CheckParams first). A parameter
+ * write (16) and parameter files leave it out. A finished read sets it to
+ * what the last reply that carried it said: a trigger-active line the
+ * device's state, a parameter line the input's mode.
+ * Event count: the device's count of the input's triggers as of the last
+ * reply that carried it (read-all, read status); it changes only when a
+ * read finishes.
+ * Times are range values in seconds. Out of range: 0, or NULL for a
+ * range. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerEdge(lucor_ILuTiming* t);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuTiming_SetTriggerEdge(lucor_ILuTiming* t, int edge);
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerInputCount(lucor_ILuTiming* t);
@@ -374,8 +464,13 @@ LUCOR_EXPORT int LUCOR_CALL lucor_ILuTiming_GetTriggerEventCount(lucor_ILuTiming
 
 /* ---- ILuPhysOutput: voltage outputs and current outputs (channels) ----
  * Ranges in volts and amperes. A channel's trigger index is the input
- * that fires it (-1 none). GetCircuitIndex finds the lighthead circuit a
- * channel drives (false and -1, -1 when none). Out of range: 0, false,
+ * that fires it (-1 none). SetTriggerIndex stores any value; a write sends
+ * one outside 0 to GetTriggerInputCount() - 1 as none, and a finished read
+ * gives -1 for it. CheckParams, with a lighthead and a mode other than
+ * off, gives every channel of a circuit the index of the circuit's first
+ * channel, -1 when that lies past the last input (a negative one stays).
+ * GetCircuitIndex finds the lighthead circuit a channel drives (false and
+ * -1, -1 when none; either pointer may be NULL). Out of range: 0, false,
  * -1, or NULL for a range. */
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputsCount(lucor_ILuPhysOutput* p);
 LUCOR_EXPORT lucor_IRangeValue* LUCOR_CALL lucor_ILuPhysOutput_GetVoltageOutputParams(lucor_ILuPhysOutput* p,
@@ -411,7 +506,17 @@ LUCOR_EXPORT lucor_ILuLightheadCircuit* LUCOR_CALL lucor_ILuLighthead_GetCircuit
  * Ranges in amperes, volts and seconds. The Calc functions evaluate the
  * circuit's thermal and electrical model: maximum pulse current for an
  * on/off time, maximum on time and minimum off time for a current, and the
- * voltage/current relation. */
+ * voltage/current relation. The first three clamp their results to the
+ * circuit's ranges, whose minimum is 0 (the time formulas clamp their
+ * arguments too). CalcMaxPulseCurrent is 0 for an on time not above 0 or
+ * above the on-time range, and for a circuit whose LED power, thermal time
+ * constant or resistance is not above 0. CalcMaxOnTime is 0 for a circuit
+ * without LED power, CalcMinOffTime also without time constant; both are NaN
+ * where their logarithm's argument is negative (for CalcMinOffTime: a
+ * current too high for the on time after any pause). Otherwise a NaN
+ * argument gives NaN (a NaN on time gives CalcMaxPulseCurrent 0).
+ * CalcVoltage and CalcCurrent are not clamped; CalcCurrent is 0 for a
+ * circuit without resistance and negative below the forward voltage. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuLightheadCircuit_GetDescription(lucor_ILuLightheadCircuit* k);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuLightheadCircuit_GetJoinedChannels(lucor_ILuLightheadCircuit* k,
                                                                          const int** channels, unsigned* count);
@@ -431,7 +536,9 @@ LUCOR_EXPORT double LUCOR_CALL lucor_ILuLightheadCircuit_CalcCurrent(lucor_ILuLi
 
 /* ---- ILuSignature: a lighthead EEPROM image ----
  * 8-byte 1-Wire ID (family code first) and pages of 32 bytes; a page that
- * was not read, or an index out of range, gives NULL and 0. */
+ * was not read, or an index out of range, gives NULL and 0. GetFamily
+ * returns the family code as a plain char, which is signed here: a code
+ * from 0x80 up comes out negative, so read it as unsigned char. */
 LUCOR_EXPORT char LUCOR_CALL lucor_ILuSignature_GetFamily(lucor_ILuSignature* s);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuSignature_GetId(lucor_ILuSignature* s, const unsigned char** id,
                                                       unsigned* size);
@@ -457,7 +564,8 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuSignature_ArePagesFull(lucor_ILuSignature*
  * nor changed. params: (key, value) pairs, every value a decimal text:
  *   "Model": the model text, "VANT-NWLU4"; required.
  *   "GroupID": the group number, 0 or more; required.
- *   "RunMode": one LUCOR_RUNNING_MODE_* bit, 1 to 64; required.
+ *   "RunMode": 1 to 64; required. The bit values 2, 4, 8, 16 and 64 select
+ *     that LUCOR_RUNNING_MODE_*; 1 and every other value mean off.
  *   "TriggerEdge": 1 positive, 2 negative; required.
  *   "OutputVoltage": voltage output 0 in volts, 5 to 200; required.
  *   "OutputVoltageMode": the mode of voltage output 0, 0 or 1; required.
