@@ -1,4 +1,5 @@
 #include "api/GroupBroadcastDatagram.h"
+#include "controllers/WireValues.h"
 
 #include <array>
 #include <cstdint>
@@ -208,24 +209,6 @@ bool IsComplete(ParameterSet& set)
     return true;
 }
 
-uint8_t RunModeCode(int runMode)
-{
-    switch (runMode) {
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    case 16:
-        return 4;
-    case 64:
-        return 5;
-    default:
-        return 0;
-    }
-}
-
 using Body = std::array<uint8_t, BODY_SIZE>;
 
 // Little-endian, two's complement.
@@ -239,7 +222,7 @@ void Put(Body& body, size_t offset, size_t size, int value)
 Body Encode(const ParameterSet& set)
 {
     Body body{};
-    body[1] = RunModeCode(*set.single[SLOT_RUN_MODE]);
+    body[1] = static_cast<uint8_t>(RunningModeToCode(*set.single[SLOT_RUN_MODE]));
     Put(body, 2, 1, *set.single[SLOT_TRIGGER_EDGE] - 1);
     Put(body, 3, 1, *set.single[SLOT_OUTPUT_VOLTAGE_MODE]);
     Put(body, 4, 4, *set.single[SLOT_OUTPUT_VOLTAGE]);
