@@ -199,7 +199,11 @@ def prose(text):
             if is_heading(lines, at):
                 blocks.append(["h", words])
                 base = item = None
-            elif base is None or depth <= base and not words.startswith("- "):
+            elif words.startswith("- ") and (item is None or depth <= item):
+                blocks.append(["li", words[2:]])
+                base = depth if base is None else base
+                item = depth
+            elif base is None or depth <= base:
                 if base is None or blocks[-1][0] != "p" or item is not None:
                     blocks.append(["p", words])
                 else:
@@ -208,7 +212,7 @@ def prose(text):
             elif item is not None and depth > item:
                 blocks[-1][1] += " " + words
             else:
-                blocks.append(["li", words[2:] if words.startswith("- ") else words])
+                blocks.append(["li", words])
                 item = depth
         listing = False
         for kind, words in blocks:

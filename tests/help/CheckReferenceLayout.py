@@ -28,6 +28,10 @@ SAMPLE = """/*
  *     below itself;
  *   - a second item.
  *   After the list.
+ *
+ *   - a list of its own,
+ *     after a blank line;
+ *   - its second item.
  */
 #define LUCOR_CALL
 #define LUCOR_EXPORT
@@ -54,6 +58,7 @@ SAMPLE_OVERVIEW = (
     "<p>Before the list.</p>\n"
     "<ul>\n<li>an item that goes on below itself;</li>\n<li>a second item.</li>\n</ul>\n"
     "<p>After the list.</p>\n"
+    "<ul>\n<li>a list of its own, after a blank line;</li>\n<li>its second item.</li>\n</ul>\n"
 )
 SAMPLE_KEYS = (
     "<p>Keys of the set:</p>\n"
