@@ -26,6 +26,8 @@ SECTION = re.compile(r"^/\*\s*----\s*(.*?)\s*----")
 PAGE = "%s.html"
 HOME = PAGE % "index"
 # Preprocessor lines that belong to the header's machinery, not its content.
+# A heading inside a comment: words in capitals ("TEXTS AND ARRAYS").
+HEADING = re.compile(r"^[A-Z][A-Z0-9]*(?:[ -][A-Z0-9]+)*$")
 MACHINERY = re.compile(r"^#\s*(if|ifdef|ifndef|else|elif|endif|include|define\s+(LUCOR_CALL|LUCOR_EXPORT|LUCOR_LUCORSDK_H))\b")
 
 
@@ -170,8 +172,58 @@ def tidy(code):
     return re.sub(r"\s+", " ", code).replace("( ", "(").strip()
 
 
-def paragraphs(text):
-    return "".join("<p>%s</p>\n" % html.escape(p.replace("\n", " ")) for p in re.split(r"\n\s*\n", text) if p.strip())
+def indent(line):
+    return len(line) - len(line.lstrip())
+
+
+def is_heading(lines, at):
+    """A comment's heading: a line of capitals at the comment's margin, with
+    its text indented below it ("LIFE CYCLE")."""
+    line = lines[at]
+    return (indent(line) == 0 and HEADING.match(line.strip()) is not None
+            and at + 1 < len(lines) and indent(lines[at + 1]) > 0)
+
+
+def prose(text):
+    """A comment as HTML, keeping the structure its author gave it by layout:
+    blank lines part paragraphs, capital lines at the margin are headings,
+    "- " lines and lines indented below a paragraph are list items (their
+    continuation lines indented further), and the rest runs together."""
+    out = []
+    for chunk in re.split(r"\n\s*\n", text):
+        lines = [line.rstrip() for line in chunk.splitlines() if line.strip()]
+        blocks = []  # [kind, words]: "h", "p", or "li"
+        base = item = None
+        for at, line in enumerate(lines):
+            words, depth = line.strip(), indent(line)
+            if is_heading(lines, at):
+                blocks.append(["h", words])
+                base = item = None
+            elif words.startswith("- ") and (item is None or depth <= item):
+                blocks.append(["li", words[2:]])
+                base = depth if base is None else base
+                item = depth
+            elif base is None or depth <= base:
+                if base is None or blocks[-1][0] != "p" or item is not None:
+                    blocks.append(["p", words])
+                else:
+                    blocks[-1][1] += " " + words
+                base, item = depth, None
+            elif item is not None and depth > item:
+                blocks[-1][1] += " " + words
+            else:
+                blocks.append(["li", words])
+                item = depth
+        listing = False
+        for kind, words in blocks:
+            if listing != (kind == "li"):
+                out.append("<ul>\n" if not listing else "</ul>\n")
+                listing = not listing
+            tag = {"h": "h3", "p": "p", "li": "li"}[kind]
+            out.append("<%s>%s</%s>\n" % (tag, html.escape(words), tag))
+        if listing:
+            out.append("</ul>\n")
+    return "".join(out)
 
 
 def page(title, body):
@@ -188,7 +240,7 @@ def page(title, body):
 def section_page(section):
     body = ["<h2>%s</h2>\n" % html.escape(section.title)]
     if section.note:
-        body.append(paragraphs(section.note))
+        body.append(prose(section.note))
     for group in section.groups:
         # The names come first, so that the comment reads as theirs rather
         # than as the end of the group above.
@@ -196,20 +248,20 @@ def section_page(section):
         if names:
             body.append("<h4>%s</h4>\n" % ", ".join('<a name="%s">%s</a>' % (n, n) for n in names))
         if group.comment:
-            body.append(paragraphs(group.comment))
+            body.append(prose(group.comment))
         for declaration in group.declarations:
             body.append("<pre>%s</pre>\n" % html.escape(tidy(declaration.code)))
             if declaration.notes:
-                body.append(paragraphs("\n\n".join(n[:1].upper() + n[1:] + "." for n in declaration.notes)))
+                body.append(prose("\n\n".join(n[:1].upper() + n[1:] + "." for n in declaration.notes)))
         body.append("<hr>\n")
     return page(section.title, "".join(body))
 
 
 def index_page(overview, sections):
-    body = ["<h2>%s</h2>\n" % html.escape(TITLE), paragraphs(overview), "<h3>Contents</h3>\n<ul>\n"]
+    body = ["<h2>%s</h2>\n" % html.escape(TITLE), prose(overview), "<h3>Contents</h3>\n<ul>\n"]
     for section in sections:
         count = len(section.functions)
-        suffix = " (%d functions)" % count if count else ""
+        suffix = " (%d function%s)" % (count, "" if count == 1 else "s") if count else ""
         body.append('<li><a href="%s">%s</a>%s</li>\n' % (section.page, html.escape(section.title), suffix))
     body.append("</ul>\n")
     return page(TITLE, "".join(body))
@@ -246,12 +298,19 @@ def keyword_index(sections):
 
 
 def project(pages):
+    # No binary index: chmcmd chains the blocks of its keyword tree wrongly
+    # (no listing block says it is the last), so a viewer that follows them
+    # reads the tree's index block as keywords too and lists their names
+    # without their first two letters; viewers read the index sitemap instead.
+    # The full-text index is what the Search tab looks words up in.
     return (
         "[OPTIONS]\n"
         "Compatibility=1.1 or later\n"
         "Compiled file=%s.chm\n"
         "Contents file=toc.hhc\n"
         "Index file=index.hhk\n"
+        "Binary Index=No\n"
+        "Full-text search=Yes\n"
         "Default topic=%s\n"
         "Display compile progress=No\n"
         "Language=0x409 English (United States)\n"

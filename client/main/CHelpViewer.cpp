@@ -26,7 +26,15 @@ bool CHelpViewer::Open(const QString& file, QWidget* parent) const
 
 bool CHelpViewer::StartDetached(const QString& program, const QStringList& arguments)
 {
-    return QProcess::startDetached(program, arguments);
+    // What the viewer prints (its toolkit's warnings) is not the program's
+    // to show: it goes nowhere rather than onto the program's terminal.
+    QProcess viewer;
+    viewer.setProgram(program);
+    viewer.setArguments(arguments);
+    viewer.setStandardInputFile(QProcess::nullDevice());
+    viewer.setStandardOutputFile(QProcess::nullDevice());
+    viewer.setStandardErrorFile(QProcess::nullDevice());
+    return viewer.startDetached();
 }
 
 } // namespace lucor

@@ -21,7 +21,8 @@ public:
     using Starter = std::function<bool(const QString& program, const QStringList& arguments)>;
 
     // The viewer is looked up on the search path unless given with its
-    // path; by default it is started as a detached process, without a shell.
+    // path; by default it is started as a detached process, without a shell,
+    // with its input and outputs on the null device.
     explicit CHelpViewer(QString viewer = QStringLiteral("xchm"), Starter start = StartDetached);
 
     // Starts the viewer with the file as its only argument. When no viewer

@@ -30,6 +30,17 @@ protected:
         QTest::keyClick(window.get(), Qt::Key_F3);
         EXPECT_TRUE(WaitUntil([&] { return shown; }));
     }
+    // Every datagram the controllers got is the message as typed, from the
+    // terminal's one socket.
+    void ExpectOnlyFromOneSocket(const QByteArray& message) const
+    {
+        const QList<sim::ReceivedDatagram> datagrams = simulator.ReceivedDatagrams();
+        ASSERT_FALSE(datagrams.isEmpty());
+        for (const sim::ReceivedDatagram& datagram : datagrams) {
+            EXPECT_EQ(datagram.bytes, message);
+            EXPECT_EQ(datagram.senderPort, datagrams[0].senderPort);
+        }
+    }
 };
 
 TEST_F(SimulatedTerminal, SerialControllerIsDisconnectedMeanwhileAndConnectedAgainAfterwards)
@@ -106,13 +117,35 @@ TEST_F(SimulatedTerminal, NetworkControllerGivesTheDirectedBroadcastWhichItAnswe
     EXPECT_TRUE(received.contains("VN#Line 1")) << received.toStdString();
     // As typed, once from the terminal's own socket (the namespace may hand
     // a broadcast to the controllers' port more than once).
-    const QList<sim::ReceivedDatagram> datagrams = simulator.ReceivedDatagrams();
-    ASSERT_FALSE(datagrams.isEmpty());
-    for (const sim::ReceivedDatagram& datagram : datagrams) {
-        EXPECT_EQ(datagram.bytes, "Norvake#D");
-        EXPECT_EQ(datagram.senderPort, datagrams[0].senderPort);
-    }
+    ExpectOnlyFromOneSocket("Norvake#D");
     EXPECT_TRUE(Selected().IsConnected());
+}
+
+TEST_F(SimulatedTerminal, WithNothingSelectedTheLimitedBroadcastReachesEveryController)
+{
+    // One controller on each of the namespace's two networks, none listed.
+    AddNetwork(sim::DefaultNetworkConfig(0));
+    AddNetwork(sim::DefaultNetworkConfig(1));
+    StartSimulator();
+
+    QString address;
+    QString received;
+    WithTerminal([&](CUdpDlg& terminal) {
+        address = terminal.m_address->text();
+        terminal.m_message->setPlainText("Norvake#D");
+        QTest::mouseClick(terminal.m_sendButton, Qt::LeftButton);
+        WaitUntil([&] {
+            const QString text = terminal.m_received->toPlainText();
+            return text.contains("IP Address:10.231.0.2,") && text.contains("IP Address:10.231.1.2,");
+        });
+        received = terminal.m_received->toPlainText();
+    });
+    EXPECT_EQ(address, "255.255.255.255");
+    // Sent once, from the terminal's own socket, as a host with a default
+    // route sends it; both controllers answer from their own addresses.
+    EXPECT_TRUE(received.contains("[Received from IP Address:10.231.0.2, UDP Port:30311]")) << received.toStdString();
+    EXPECT_TRUE(received.contains("[Received from IP Address:10.231.1.2, UDP Port:30311]")) << received.toStdString();
+    ExpectOnlyFromOneSocket("Norvake#D");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "tools/CUdpDlg.h"
 
 #include <QHostAddress>
-#include <QProcess>
 #include <QSet>
 #include <QUdpSocket>
 
@@ -110,8 +109,8 @@ TEST_F(Terminal, DatagramToTheControllersAndTheirAnswer)
 
 TEST_F(Terminal, LimitedBroadcastLeavesOnceFromTheSocketItself)
 {
-    // One plain send to 255.255.255.255 needs a route; give the namespace one.
-    ASSERT_EQ(QProcess::execute("ip", {"route", "add", "default", "dev", "va0"}), 0);
+    // The namespace routes the limited broadcast as a host's default route
+    // would.
     Open("255.255.255.255");
     Send("Norvake#D");
     ASSERT_TRUE(SimulatorGot("Norvake#D"));
