@@ -36,7 +36,8 @@ KEYWORDS = "/$WWKeywordLinks/BTree"
 TREE_HEADER, BLOCK, LISTING_HEADER = 76, 2048, 12
 NAME = re.compile(r'<param name="Name" value="([^"]*)">', re.IGNORECASE)
 LOCAL = re.compile(r'<param name="Local" value="([^"]*)">', re.IGNORECASE)
-WORD = re.compile(r"[A-Za-z0-9]+")
+WORD = re.compile(r"[A-Za-z0-9]+(?:\.[0-9]+)*")
+NUMBER = re.compile(r"[0-9.]+")
 
 
 def exported_functions(header):
@@ -134,7 +135,7 @@ def check(help_file, functions):
         titles |= title
     for word in sorted(set().union(*words.values())):
         cases = [("partial", False, {p for p, held in words.items() if any(w.startswith(word) for w in held)})]
-        if word not in titles and not word.isdigit():
+        if word not in titles and not NUMBER.fullmatch(word):
             cases.append(("whole-word", True, {p for p, held in words.items() if word in held}))
         for kind, whole, holding in cases:
             found = search(help_file, word, whole)
