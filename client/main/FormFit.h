@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+namespace lucor {
+
+// A least size that a form gives a push button in pixels is a floor: where
+// the button's text and icon need more room in the font and style it is
+// shown in, the button's least size grows to that, so that no layout cuts
+// its text. Below its size hint it may go, as far as its text allows.
+void KeepButtonTextsWhole(QWidget& form);
+
+} // namespace lucor
