@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QSize>
+#include <QStringList>
+
+class QPushButton;
 class QWidget;
 
 namespace lucor {
@@ -9,5 +13,9 @@ namespace lucor {
 // shown in, the button's least size grows to that, so that no layout cuts
 // its text. Below its size hint it may go, as far as its text allows.
 void KeepButtonTextsWhole(QWidget& form);
+
+// The size at which the button, as it is placed now, shows each of the
+// texts whole beside its icon; never below least.
+QSize SizeForTexts(QPushButton& button, const QStringList& texts, QSize least);
 
 } // namespace lucor
