@@ -5,6 +5,7 @@
 #include "main/CPhysOutputWidget.h"
 #include "main/CTriggerWidget.h"
 #include "main/DeviceText.h"
+#include "main/FormFit.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -33,6 +34,7 @@ CLucorClient::CLucorClient(QWidget* parent, Qt::WindowFlags flags)
     qRegisterMetaType<ILuController>("lucor::ILuController");
 
     setupUi(this);
+    KeepButtonTextsWhole(*this);
 
     m_triggerWidget = new CTriggerWidget(this);
     m_physOutputWidget = new CPhysOutputWidget(this);
@@ -49,6 +51,11 @@ CLucorClient::CLucorClient(QWidget* parent, Qt::WindowFlags flags)
     const int widths[] = {80, 80, 80, 15};
     for (int column = 0; column < 4; ++column)
         m_controllersTree->setColumnWidth(column, widths[column]);
+    // Before the first search the list is as wide as its headings, the last
+    // one whole; the left pane then keeps that width.
+    m_controllersTree->setMinimumWidth(widths[0] + widths[1] + widths[2] +
+                                       m_controllersTree->header()->sectionSizeHint(3) +
+                                       2 * m_controllersTree->frameWidth());
 
     // Newest first until the user sorts by another column.
     m_logList->sortByColumn(0, Qt::DescendingOrder);

@@ -2,6 +2,7 @@
 
 #include "main/CLucorClient.h"
 #include "main/ClientDefs.h"
+#include "main/FormFit.h"
 #include "main/PanelFields.h"
 
 #include <QCheckBox>
@@ -159,7 +160,6 @@ void CTriggerWidget::AttachController(ILuController controller)
         row.triggerButton = new QPushButton(tr("Fire"));
         row.triggerButton->setProperty("triggerIndex", i);
         row.triggerButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        row.triggerButton->setFixedSize(32, 23);
         connect(row.triggerButton, &QPushButton::clicked, this, &CTriggerWidget::OnTriggerButton);
         row.counterLabel = NewValueLabel(QString::number(0), "Number of triggers received/generated.",
                                          Qt::AlignRight | Qt::AlignVCenter);
@@ -174,6 +174,9 @@ void CTriggerWidget::AttachController(ILuController controller)
         m_gridLayout->addWidget(row.offTimeSpin, gridRow, 3);
         m_gridLayout->addWidget(row.frequencyLabel, gridRow, 4);
         m_gridLayout->addWidget(row.triggerButton, gridRow, 5);
+        // 32 x 23 pixels, as far as each of its texts fits, in the panel's font.
+        row.triggerButton->setFixedSize(
+            SizeForTexts(*row.triggerButton, {tr("Fire"), tr("Start"), tr("Stop")}, QSize(32, 23)));
         m_gridLayout->addWidget(row.counterLabel, gridRow, 6);
         m_gridLayout->addWidget(row.activeBox, gridRow, 7);
     }

@@ -1,4 +1,5 @@
 #include "ClientTestSupport.h"
+#include "FitChecks.h"
 #include "main/CFindDlg.h"
 
 #include <QPushButton>
@@ -31,6 +32,15 @@ TEST(FindDlg, FormAndFirstChoice)
     EXPECT_EQ(dialog.label_2->text(), "VANT-NWLU4");
     EXPECT_EQ(dialog.ConnectionMask(), 29);
     EXPECT_EQ(dialog.ModelFilter(), "NWLUX");
+}
+
+TEST(FindDlg, EveryTextShowsWholeAtTheOpeningSize)
+{
+    CProgramStyleScope style;
+    CFindDlg dialog;
+    dialog.show();
+    QCoreApplication::processEvents();
+    ExpectEveryTextWhole(dialog);
 }
 
 struct ChoiceCase

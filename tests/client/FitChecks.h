@@ -2,19 +2,29 @@
 
 // What the user can see of a window: controls that can be brought into view,
 // and list cells that show their text whole.
+#include "main/ProgramStyle.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +159,148 @@ inline ::testing::AssertionResult ShowsEveryItemWhole(const QComboBox& combo)
                    << '"' << text.toStdString() << "\" needs " << textWidth << " px, the box shows " << field;
     }
     return ::testing::AssertionSuccess();
+}
+
+// The program's own style for as long as it lives, as the program sets it
+// before its first window; the test program's style comes back afterwards.
+// Made before the windows it measures, so that they are built in it.
+class CProgramStyleScope
+{
+public:
+    CProgramStyleScope() : m_previous(QApplication::style()->objectName()) { SetProgramStyle(); }
+    ~CProgramStyleScope()
+    {
+        if (QStyle* previous = QStyleFactory::create(m_previous))
+            QApplication::setStyle(previous);
+    }
+    CProgramStyleScope(const CProgramStyleScope&) = delete;
+    CProgramStyleScope& operator=(const CProgramStyleScope&) = delete;
+
+private:
+    QString m_previous;
+};
+
+// What a text needs on screen beside the room its widget gives it.
+struct TextRoom
+{
+    QSize needed;
+    QSize room;
+};
+
+// The style lays out a button's icon, 4 pixels apart, before its text.
+inline QSize WithIcon(QSize text, const QAbstractButton& button)
+{
+    if (button.icon().isNull())
+        return text;
+    const QSize icon = button.icon().actualSize(button.iconSize());
+    return QSize(text.width() + icon.width() + 4, qMax(text.height(), icon.height()));
+}
+
+inline QStyleOptionButton ButtonOption(const QAbstractButton& button)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    if (const auto* push = qobject_cast<const QPushButton*>(&button)) {
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        if (push->menu())
+            option.features |= QStyleOptionButton::HasMenu;
+        if (push->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        if (push->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+    }
+    return option;
+}
+
+// A button's label goes into the contents rectangle of its style: beside
+// the frame of a push button, beside the indicator of a check box or radio
+// button.
+inline TextRoom RoomOf(const QAbstractButton& button)
+{
+    const QStyleOptionButton option = ButtonOption(button);
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(&button))
+        contents = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(&button))
+        contents = QStyle::SE_RadioButtonContents;
+    const QRect room = button.style()->subElementRect(contents, &option, &button);
+    const QSize text = QFontMetrics(button.font()).size(Qt::TextShowMnemonic, button.text());
+    return {WithIcon(text, button), room.size()};
+}
+
+// A label draws inside its frame, less its margin and, beside a frame, the
+// indent of half an "x" on the side it is aligned to.
+inline TextRoom RoomOf(const QLabel& label)
+{
+    QRect room = label.contentsRect().adjusted(label.margin(), label.margin(), -label.margin(), -label.margin());
+    const QFontMetrics metrics(label.font());
+    int indent = label.indent();
+    if (indent < 0 && label.frameWidth() > 0)
+        indent = metrics.horizontalAdvance(QLatin1Char('x')) / 2;
+    if (indent > 0) {
+        const Qt::Alignment align = QStyle::visualAlignment(label.layoutDirection(), label.alignment());
+        if (align & Qt::AlignLeft)
+            room.setLeft(room.left() + indent);
+        if (align & Qt::AlignRight)
+            room.setRight(room.right() - indent);
+        if (align & Qt::AlignTop)
+            room.setTop(room.top() + indent);
+        if (align & Qt::AlignBottom)
+            room.setBottom(room.bottom() - indent);
+    }
+    const bool rich = label.textFormat() == Qt::RichText ||
+                      (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    QSize needed;
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label.font());
+        document.setDocumentMargin(0);
+        document.setHtml(label.text());
+        needed = QSize(qCeil(document.idealWidth()), qCeil(document.size().height()));
+    } else {
+        needed = metrics.size(Qt::TextExpandTabs, label.text());
+    }
+    // A wrapping label is as wide as its layout lets it; only its height counts.
+    if (label.wordWrap())
+        needed = QSize(room.width(), label.heightForWidth(label.width()) - (label.height() - room.height()));
+    return {needed, room.size()};
+}
+
+inline std::string Escaped(const QString& text)
+{
+    return QString(text).replace('\n', QStringLiteral("\\n")).replace('\t', QStringLiteral("\\t")).toStdString();
+}
+
+// The widget's whole text drawn in the room its style gives it.
+template <typename Widget>
+::testing::AssertionResult ShowsTextWhole(const Widget& widget)
+{
+    const TextRoom text = RoomOf(widget);
+    if (text.needed.width() <= text.room.width() && text.needed.height() <= text.room.height())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << NameOf(widget) << " \"" << Escaped(widget.text()) << "\" needs "
+                                         << text.needed.width() << " x " << text.needed.height() << " px, it has "
+                                         << text.room.width() << " x " << text.room.height();
+}
+
+// Every button, check box and label the user sees now shows its whole text.
+inline void ExpectEveryTextWhole(const QWidget& window, const std::string& where = std::string())
+{
+    for (const QWidget* control : ShownControls(window)) {
+        if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+            if (!button->text().isEmpty()) {
+                EXPECT_TRUE(ShowsTextWhole(*button)) << where;
+            }
+        } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            if (!label->text().isEmpty()) {
+                EXPECT_TRUE(ShowsTextWhole(*label)) << where;
+            }
+        }
+    }
 }
 
 } // namespace lucor::test

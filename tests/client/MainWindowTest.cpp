@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 #include "tools/CDidDlg.h"
 
+#include <QColor>
 #include <QImage>
 #include <QSpinBox>
 #include <QShortcut>
@@ -104,6 +105,44 @@ TEST(ClientImages, CompiledInAtTheirSizes)
         const QImage loaded(QStringLiteral(":/images/%1.png").arg(QString::fromLatin1(image.file)));
         EXPECT_EQ(loaded.size(), QSize(image.width, image.height)) << image.file;
     }
+}
+
+// The mean saturation (0 to 255) of what an image shows, each pixel
+// weighted by its opacity.
+double Saturation(const QImage& image)
+{
+    double sum = 0;
+    double weight = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            sum += pixel.hsvSaturation() * pixel.alphaF();
+            weight += pixel.alphaF();
+        }
+    }
+    return weight > 0 ? sum / weight : 0;
+}
+
+// In the program's own style, which greys disabled icons.
+using MainWindowInProgramStyle = WindowInProgramStyleTest;
+
+TEST_F(MainWindowInProgramStyle, DisabledButtonsShowTheirIconsGreyed)
+{
+    CLucorClient& w = *window;
+    ASSERT_FALSE(w.m_sendButton->isEnabled()); // no controller selected
+    int buttons = 0;
+    for (const QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+        if (button->icon().isNull())
+            continue;
+        ++buttons;
+        const QImage normal = button->icon().pixmap(button->iconSize(), QIcon::Normal).toImage();
+        const QImage disabled = button->icon().pixmap(button->iconSize(), QIcon::Disabled).toImage();
+        EXPECT_NE(disabled, normal) << NameOf(*button);
+        EXPECT_LT(Saturation(disabled), 20) << NameOf(*button);
+    }
+    EXPECT_GE(buttons, 13);
+    // The record icon itself is a strong red.
+    EXPECT_GT(Saturation(w.m_sendButton->icon().pixmap(w.m_sendButton->iconSize()).toImage()), 150);
 }
 
 TEST_F(MainWindow, EscapeKeepsItOpenTheCloseButtonCloses)

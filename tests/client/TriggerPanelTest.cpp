@@ -262,6 +262,27 @@ TEST_F(TriggerPanel, AnyNonZeroActiveStateIsActive)
     EXPECT_EQ(s.activeSets.back(), std::make_pair(0, 1));
 }
 
+using TriggerPanelInProgramStyle = WindowInProgramStyleTest;
+
+// The fixed-size trigger buttons hold each of their texts whole.
+TEST_F(TriggerPanelInProgramStyle, TriggerButtonsShowTheirTextsWhole)
+{
+    FakeControllerState& s = ShowOne([](FakeControllerState& device) {
+        device.triggerActiveAvailable = true;
+        device.triggers[0].active = 1;
+    });
+    std::vector<QString> seen;
+    for (int mode : {8, 2}) { // software trigger: "Fire"; external trigger: "Stop" and "Start"
+        s.runningMode = mode;
+        Trigger()->ShowControllerValues(window->SelectedController());
+        for (const TriggerRow& row : Trigger()->Rows()) {
+            seen.push_back(row.triggerButton->text());
+            EXPECT_TRUE(ShowsTextWhole(*row.triggerButton)) << "mode " << mode;
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<QString>{"Fire", "Fire", "Stop", "Start"}));
+}
+
 TEST_F(TriggerPanel, WithoutTriggerActiveAButtonOutsideSoftwareModesDoesNothing)
 {
     FakeControllerState& s = ShowOne();

@@ -2,6 +2,7 @@
 
 #include "CFakeController.h"
 #include "ClientTestSupport.h"
+#include "FitChecks.h"
 #include "main/CLucorClient.h"
 #include "main/CPhysOutputWidget.h"
 #include "main/CTriggerWidget.h"
@@ -79,6 +80,13 @@ protected:
 
     std::deque<CFakeController> fakes; // outlive the window
     std::unique_ptr<CLucorClient> window;
+};
+
+// The same, the window built in the program's own style.
+class WindowInProgramStyleTest : public WindowTest
+{
+protected:
+    CProgramStyleScope style; // made before SetUp builds the window
 };
 
 } // namespace lucor::test

@@ -1,11 +1,13 @@
 // The window as it meets a laptop screen, beside the controllers that
 // scripts/run simulates: selecting a controller or a page never grows it, it
-// shrinks to 900 x 600 with every control in reach, and its lists show their
-// values whole.
+// shrinks to 900 x 600 with every control in reach, its lists show their
+// values whole, and its buttons, check boxes and labels their texts, in the
+// program's own style.
 #include "FitChecks.h"
 #include "SimulatedWindow.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QWidgetItem>
 
@@ -35,7 +37,17 @@ protected:
         Settle();
     }
     int Pages() const { return window->m_tabWidget->count(); }
+    // Every page shown in turn, its texts checked, then the first page again.
+    void ExpectEveryTextWholeOnEveryPage(const std::string& where)
+    {
+        for (int page = 0; page < Pages(); ++page) {
+            ShowPage(page);
+            ExpectEveryTextWhole(*window, where + ", page " + std::to_string(page));
+        }
+        ShowPage(0);
+    }
 
+    CProgramStyleScope style; // the window is built in the program's style
     int net0 = -1;
     int serial = -1;
 };
@@ -73,6 +85,38 @@ TEST_F(WindowFitTest, ShrinksTo900x600WithEveryControlInReach)
             EXPECT_TRUE(InReach(*control, *window)) << "page " << page;
     }
     window->m_progressBar->hide();
+}
+
+TEST_F(WindowFitTest, EveryTextShowsWholeAtTheOpeningSize)
+{
+    ExpectEveryTextWholeOnEveryPage("before a search");
+    // The empty list shows its headings without scrolling, the last one,
+    // which takes the rest of the width, whole.
+    const QHeaderView* headings = window->m_controllersTree->header();
+    const int last = headings->count() - 1;
+    EXPECT_GE(headings->sectionSize(last), headings->sectionSizeHint(last));
+    EXPECT_LE(headings->length(), window->m_controllersTree->viewport()->width());
+    Find();
+    ExpectEveryTextWholeOnEveryPage("after the search");
+    for (int index : {net0, serial}) {
+        Connect(index);
+        ASSERT_EQ(window->size(), kOpeningSize);
+        ExpectEveryTextWholeOnEveryPage("controller " + std::to_string(index));
+        // The parameters page shows its whole width.
+        EXPECT_FALSE(window->m_parametersScrollArea->horizontalScrollBar()->isVisible()) << "controller " << index;
+    }
+}
+
+TEST_F(WindowFitTest, EveryTextShowsWholeAt900x600)
+{
+    Find();
+    window->resize(kSmallSize);
+    Settle();
+    for (int index : {net0, serial}) {
+        Connect(index);
+        ASSERT_EQ(window->size(), kSmallSize);
+        ExpectEveryTextWholeOnEveryPage("controller " + std::to_string(index));
+    }
 }
 
 // Every cell of the list drawn whole and in view without scrolling.

@@ -1,5 +1,6 @@
 // The set-address dialog: what it shows, what it sends and what it refuses.
 #include "ClientLogSupport.h"
+#include "FitChecks.h"
 #include "main/CSetDeviceIpDlg.h"
 
 #include <QIntValidator>
@@ -72,6 +73,16 @@ TEST_F(SetAddressDialog, FormAsBuilt)
                                             dialog.m_groupID,
                                             dialog.m_ipAddress};
     EXPECT_EQ(order, expected);
+}
+
+TEST_F(SetAddressDialog, EveryTextShowsWholeAtTheOpeningSize)
+{
+    CProgramStyleScope style;
+    CSetDeviceIpDlg shown; // built in the program's style
+    shown.SetController(HandleOf(fake));
+    shown.show();
+    QCoreApplication::processEvents();
+    ExpectEveryTextWhole(shown);
 }
 
 TEST_F(SetAddressDialog, ShowsTheNetworkSettingsOfTheController)

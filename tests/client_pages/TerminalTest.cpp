@@ -1,6 +1,7 @@
 // The UDP and serial test terminal against the controller simulator, and
 // opening it from the main window. The terminal sends datagrams, so this
 // program runs only inside a private network namespace.
+#include "FitChecks.h"
 #include "PagesFixture.h"
 
 #include "simulator/CSimulator.h"
@@ -89,6 +90,15 @@ TEST_F(Terminal, FormAndStartState)
     EXPECT_EQ(terminal->m_message->maximumHeight(), 50);
     EXPECT_TRUE(terminal->m_received->isReadOnly());
     EXPECT_TRUE(Received().isEmpty());
+}
+
+TEST_F(Terminal, EveryTextShowsWholeAtTheOpeningSize)
+{
+    CProgramStyleScope style;
+    Open("10.231.0.255");
+    QCoreApplication::processEvents();
+    ExpectEveryTextWhole(*terminal);
+    terminal.reset();
 }
 
 TEST_F(Terminal, DatagramToTheControllersAndTheirAnswer)

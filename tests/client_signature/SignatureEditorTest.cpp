@@ -41,6 +41,22 @@ TEST_F(EditorTest, FormAsDesigned)
     EXPECT_EQ(dialog->m_circuitsTab->count(), 0);
 }
 
+// Both pages of the editor and the page of a circuit form, at the editor's
+// opening size, in the program's style.
+TEST_F(EditorTest, EveryTextShowsWholeAtTheOpeningSize)
+{
+    CProgramStyleScope style;
+    dialog = std::make_unique<CDidDlg>();
+    Holds(Description(2));
+    Open();
+    for (int page = 0; page < dialog->m_dataTab->count(); ++page) {
+        dialog->m_dataTab->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        ExpectEveryTextWhole(*dialog, "page " + std::to_string(page));
+    }
+    dialog.reset();
+}
+
 class EditorWithoutSignature : public EditorTest, public ::testing::WithParamInterface<bool>
 {
 };

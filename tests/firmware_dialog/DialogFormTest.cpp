@@ -1,6 +1,7 @@
 // The firmware dialog's form, the choice of the file and its check against
 // the selected controller.
 #include "DialogFixture.h"
+#include "client/FitChecks.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,6 +35,16 @@ TEST_F(FirmwareDialog, FormAndStartState)
     EXPECT_TRUE(d.m_checkFirmwareButton->isEnabled());
     EXPECT_FALSE(d.m_updateFirmwareButton->isEnabled());
     EXPECT_FALSE(d.IsUpdating());
+}
+
+TEST_F(FirmwareDialog, EveryTextShowsWholeAtTheOpeningSize)
+{
+    CProgramStyleScope style;
+    CFirmwareUpdateDlg& d = OpenDialog();
+    d.show();
+    QCoreApplication::processEvents();
+    ExpectEveryTextWhole(d);
+    dialog.reset();
 }
 
 TEST_F(FirmwareDialog, PassedCheckEnablesUploadAndSharesTheFile)
