@@ -221,12 +221,21 @@ void CLucorClient::UpdateControllerActions()
     if (idle && isSelected)
         ShowControllerValues(selected);
 
+    ShowRowStates();
+    RefreshLogView(selected, MinPriority());
+}
+
+void CLucorClient::ShowRowStates()
+{
+    m_shownConnected.clear();
     for (int i = 0; i < m_controllersTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_controllersTree->topLevelItem(i);
         const ILuController controller = RowController(row);
         if (controller.IsNull())
             continue;
         const bool rowConnected = controller.IsConnected();
+        if (rowConnected)
+            m_shownConnected.push_back(controller);
         if (!controller.IsConnectable()) {
             row->setIcon(0, QIcon(QStringLiteral(":/images/Warning.png")));
             row->setToolTip(0, tr("Not connectable"));
@@ -238,8 +247,32 @@ void CLucorClient::UpdateControllerActions()
             row->setToolTip(0, tr("Disconnected"));
         }
     }
+    if (m_shownConnected.empty())
+        m_connectionWatch->stop();
+    else if (!m_connectionWatch->isActive())
+        m_connectionWatch->start();
+}
 
-    RefreshLogView(selected, MinPriority());
+void CLucorClient::OnConnectionWatch()
+{
+    // A search or a polled transaction ends with a refresh of its own.
+    if (m_busy || IsTransactionPending())
+        return;
+    const ILuController selected = SelectedController();
+    bool lost = false;
+    bool selectedLost = false;
+    for (const ILuController& controller : m_shownConnected) {
+        if (controller.IsConnected())
+            continue;
+        lost = true;
+        selectedLost = selectedLost || controller == selected;
+    }
+    // As after a failed connect. Another controller's loss changes only its
+    // row: the selected controller's panels keep their unsent edits.
+    if (selectedLost)
+        UpdateControllerActions();
+    else if (lost)
+        ShowRowStates();
 }
 
 } // namespace lucor
