@@ -19,9 +19,10 @@ namespace lucor {
 namespace {
 
 constexpr int kPollIntervalMs = 50;
-// Often enough that a lost connection shows at once to the eye, rarely
-// enough that an idle library stays all but asleep.
-constexpr int kConnectionWatchMs = 500;
+// Often enough that a lost connection shows within a second, rarely enough
+// that an idle program with several connected controllers stays far below
+// half a percent of a core (each look is one exchange with the worker).
+constexpr int kConnectionWatchMs = 1000;
 constexpr int kProgressRange = 1000;
 
 } // namespace

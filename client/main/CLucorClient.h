@@ -113,7 +113,7 @@ private:
     // connected.
     void ShowRowStates();
     // A device may end its connection while nothing of the window talks to
-    // it: each row shown connected is asked again now and then.
+    // it: the rows shown connected are asked again now and then.
     void OnConnectionWatch();
     // Begins a transaction of a connected controller and its polling.
     bool BeginPolling(const ILuController& controller, int type);
@@ -161,6 +161,7 @@ private:
     ILuController m_pendingController;
     QTimer* m_connectionWatch = nullptr;
     std::vector<ILuController> m_shownConnected;
+    size_t m_watchTurn = 0;
     QList<ControllerLog> m_controllerLogs;
     int m_logLimit = 500;
     bool m_logRefreshPending = false;

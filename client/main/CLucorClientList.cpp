@@ -258,20 +258,27 @@ void CLucorClient::OnConnectionWatch()
     // A search or a polled transaction ends with a refresh of its own.
     if (m_busy || IsTransactionPending())
         return;
+    // The selected controller decides the buttons: it is asked every time,
+    // as after a failed connect. The other rows take turns, one a time, so
+    // the cost stays the same however many are connected; their loss
+    // changes only the rows, and the panels keep their unsent edits.
     const ILuController selected = SelectedController();
-    bool lost = false;
-    bool selectedLost = false;
+    std::vector<ILuController> others;
+    bool selectedShownConnected = false;
     for (const ILuController& controller : m_shownConnected) {
-        if (controller.IsConnected())
-            continue;
-        lost = true;
-        selectedLost = selectedLost || controller == selected;
+        if (controller == selected)
+            selectedShownConnected = true;
+        else
+            others.push_back(controller);
     }
-    // As after a failed connect. Another controller's loss changes only its
-    // row: the selected controller's panels keep their unsent edits.
-    if (selectedLost)
+    if (selectedShownConnected && !selected.IsConnected()) {
         UpdateControllerActions();
-    else if (lost)
+        return;
+    }
+    if (others.empty())
+        return;
+    m_watchTurn = (m_watchTurn + 1) % others.size();
+    if (!others[m_watchTurn].IsConnected())
         ShowRowStates();
 }
 
