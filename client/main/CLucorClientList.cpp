@@ -259,9 +259,10 @@ void CLucorClient::OnConnectionWatch()
     if (m_busy || IsTransactionPending())
         return;
     // The selected controller decides the buttons: it is asked every time,
-    // as after a failed connect. The other rows take turns, one a time, so
-    // the cost stays the same however many are connected; their loss
-    // changes only the rows, and the panels keep their unsent edits.
+    // and its loss refreshes the whole window as a failed connect does. The
+    // other rows take turns, one at a time, so the cost stays the same
+    // however many are connected; their loss changes only the rows, and the
+    // panels keep their unsent edits.
     const ILuController selected = SelectedController();
     std::vector<ILuController> others;
     bool selectedShownConnected = false;
