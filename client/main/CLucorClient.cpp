@@ -20,6 +20,10 @@ namespace lucor {
 namespace {
 
 constexpr int kPollIntervalMs = 50;
+// Often enough that a lost connection shows within a second, rarely enough
+// that an idle program with several connected controllers stays far below
+// half a percent of a core (each look is one exchange with the worker).
+constexpr int kConnectionWatchMs = 1000;
 constexpr int kProgressRange = 1000;
 
 } // namespace
@@ -72,6 +76,8 @@ CLucorClient::CLucorClient(QWidget* parent, Qt::WindowFlags flags)
     m_progressBar->hide();
     m_processTimer = new QTimer(this);
     m_processTimer->setInterval(kPollIntervalMs);
+    m_connectionWatch = new QTimer(this);
+    m_connectionWatch->setInterval(kConnectionWatchMs);
 
     ConnectSignals();
     InstallShortcuts();
@@ -118,6 +124,7 @@ void CLucorClient::ConnectSignals()
     connect(m_sendButton, &QPushButton::clicked, this, &CLucorClient::OnSendController);
     connect(m_broadcastButton, &QPushButton::clicked, this, &CLucorClient::OnBroadcast);
     connect(m_processTimer, &QTimer::timeout, this, &CLucorClient::OnProcessTimer);
+    connect(m_connectionWatch, &QTimer::timeout, this, &CLucorClient::OnConnectionWatch);
     connect(m_helpButton, &QPushButton::clicked, this, &CLucorClient::OnHelp);
     connect(m_checkParamsButton, &QPushButton::clicked, this, &CLucorClient::OnCheckParams);
     connect(m_firmwareUpdateButton, &QPushButton::clicked, this, &CLucorClient::OnFirmwareUpdate);

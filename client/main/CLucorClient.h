@@ -109,6 +109,12 @@ private:
     void InstallShortcuts();
     // The controller list's columns as wide as their texts, all in view.
     void FitControllerColumns();
+    // Sets every row's state icon and tool tip, and watches the rows shown
+    // connected.
+    void ShowRowStates();
+    // A device may end its connection while nothing of the window talks to
+    // it: the rows shown connected are asked again now and then.
+    void OnConnectionWatch();
     // Begins a transaction of a connected controller and its polling.
     bool BeginPolling(const ILuController& controller, int type);
     void EndPolling();
@@ -153,6 +159,9 @@ private:
     QElapsedTimer m_opTime;
     QTimer* m_processTimer = nullptr;
     ILuController m_pendingController;
+    QTimer* m_connectionWatch = nullptr;
+    std::vector<ILuController> m_shownConnected;
+    size_t m_watchTurn = 0;
     QList<ControllerLog> m_controllerLogs;
     int m_logLimit = 500;
     bool m_logRefreshPending = false;

@@ -221,12 +221,21 @@ void CLucorClient::UpdateControllerActions()
     if (idle && isSelected)
         ShowControllerValues(selected);
 
+    ShowRowStates();
+    RefreshLogView(selected, MinPriority());
+}
+
+void CLucorClient::ShowRowStates()
+{
+    m_shownConnected.clear();
     for (int i = 0; i < m_controllersTree->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = m_controllersTree->topLevelItem(i);
         const ILuController controller = RowController(row);
         if (controller.IsNull())
             continue;
         const bool rowConnected = controller.IsConnected();
+        if (rowConnected)
+            m_shownConnected.push_back(controller);
         if (!controller.IsConnectable()) {
             row->setIcon(0, QIcon(QStringLiteral(":/images/Warning.png")));
             row->setToolTip(0, tr("Not connectable"));
@@ -238,8 +247,40 @@ void CLucorClient::UpdateControllerActions()
             row->setToolTip(0, tr("Disconnected"));
         }
     }
+    if (m_shownConnected.empty())
+        m_connectionWatch->stop();
+    else if (!m_connectionWatch->isActive())
+        m_connectionWatch->start();
+}
 
-    RefreshLogView(selected, MinPriority());
+void CLucorClient::OnConnectionWatch()
+{
+    // A search or a polled transaction ends with a refresh of its own.
+    if (m_busy || IsTransactionPending())
+        return;
+    // The selected controller decides the buttons: it is asked every time,
+    // and its loss refreshes the whole window as a failed connect does. The
+    // other rows take turns, one at a time, so the cost stays the same
+    // however many are connected; their loss changes only the rows, and the
+    // panels keep their unsent edits.
+    const ILuController selected = SelectedController();
+    std::vector<ILuController> others;
+    bool selectedShownConnected = false;
+    for (const ILuController& controller : m_shownConnected) {
+        if (controller == selected)
+            selectedShownConnected = true;
+        else
+            others.push_back(controller);
+    }
+    if (selectedShownConnected && !selected.IsConnected()) {
+        UpdateControllerActions();
+        return;
+    }
+    if (others.empty())
+        return;
+    m_watchTurn = (m_watchTurn + 1) % others.size();
+    if (!others[m_watchTurn].IsConnected())
+        ShowRowStates();
 }
 
 } // namespace lucor

@@ -6,6 +6,7 @@
 #include "main/CTriggerWidget.h"
 #include "main/DeviceText.h"
 #include "main/FileDialogs.h"
+#include "main/TransactionPoll.h"
 
 #include "files/DIDLightheadXMLTags.h"
 #include "files/ParamsXMLTags.h"
@@ -83,7 +84,8 @@ void CLucorClient::OnProcessTimer()
         return;
     }
     const qint64 elapsed = m_opTime.elapsed();
-    if (pending.IsTransactionDone()) {
+    const TransactionProgress progress = PollTransaction(pending);
+    if (progress == TransactionProgress::Done) {
         if (pending.GetTransaction() == kWriteParams) {
             // The read-back belongs to the same operation: clock, bar and
             // timer keep running.
@@ -93,7 +95,7 @@ void CLucorClient::OnProcessTimer()
         }
         pending.WaitForTransaction();
         EndPolling();
-    } else if (pending.GetTransaction() == 0) {
+    } else if (progress == TransactionProgress::Gone) {
         // Nothing left to complete (finished elsewhere, dropped by the
         // library or a refused read-back): waiting for the limit would only
         // keep the program busy.

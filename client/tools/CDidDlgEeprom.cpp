@@ -4,9 +4,9 @@
 
 #include "main/ClientDefs.h"
 #include "main/DeviceText.h"
+#include "main/TransactionPoll.h"
 #include "model/CDIDLightheadFormat.h"
 
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -159,15 +159,8 @@ bool CDidDlg::WritePage(int page)
         m_controller.SetBuffersForRawSend(nullptr, 0, nullptr, 0, nullptr, 0);
         return false;
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_controller.IsTransactionDone()) {
-        if (clock.elapsed() >= kPageTimeoutMs) {
-            m_controller.AbortTransaction();
-            return false;
-        }
-    }
-    return m_controller.WaitForTransaction() && reply.contains(kPageWritten);
+    return AwaitTransaction(m_controller, kPageTimeoutMs) && m_controller.WaitForTransaction() &&
+           reply.contains(kPageWritten);
 }
 
 } // namespace lucor

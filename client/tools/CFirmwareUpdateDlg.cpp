@@ -3,6 +3,7 @@
 #include "main/CLucorClient.h"
 #include "main/ClientDefs.h"
 #include "main/DeviceText.h"
+#include "main/TransactionPoll.h"
 #include "platform/Sleep.h"
 #include "tools/ApplicationCommands.h"
 
@@ -17,10 +18,8 @@ namespace lucor {
 
 namespace {
 
-constexpr int kRawSendTransaction = 32;
 constexpr int kRawSendReplySize = 256;
 constexpr int kWaitStepMs = 100;
-constexpr int kRawSendPollMs = 1;
 const char kPersistentAddress[] = "PERSISTENT";
 
 } // namespace
@@ -320,18 +319,8 @@ bool CFirmwareUpdateDlg::ProgramControllerEeprom()
     const int markerLength = int(qstrlen(CONTROLLER_EEPROM_END_MARKER));
     m_controller.SetBuffersForRawSend(m_rawSendMessage.constData(), m_rawSendMessage.size(), m_rawSendReply.data(),
                                       m_rawSendReply.size(), CONTROLLER_EEPROM_END_MARKER, markerLength);
-    if (!m_controller.BeginTransaction(kRawSendTransaction))
+    if (!m_controller.BeginTransaction(kRawSend) || !AwaitTransaction(m_controller, m_waits.rawSendMs))
         return false;
-
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_controller.IsTransactionDone()) {
-        if (clock.elapsed() >= m_waits.rawSendMs) {
-            m_controller.AbortTransaction();
-            return false;
-        }
-        SleepMilliseconds(kRawSendPollMs);
-    }
     m_controller.WaitForTransaction();
     return ControllerEepromWritten(m_rawSendReply);
 }

@@ -10,9 +10,11 @@
 #include "simulator/ProgrammingFile.h"
 #include "tools/CFirmwareUpdateDlg.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTimer>
 
 namespace lucor::test {
@@ -198,6 +200,41 @@ TEST_F(FirmwareUpdate, RefusedEepromChunkFailsAndLeavesTheControllerDisconnected
     EXPECT_EQ(simulator.AcceptedConnections(index), 2);
     EXPECT_GT(LogRows("Could not connect to device."), 0) << "refused while the controller restarted";
     EXPECT_TRUE(simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, 1000));
+    ExpectDisconnected();
+}
+
+// The controller ends its connection when the "UF#" command arrives: the
+// step fails as soon as the library has let the raw send go, not after the
+// exchange's 10 s.
+TEST_F(FirmwareUpdate, ConnectionLostAtTheEepromChunkFailsPromptly)
+{
+    StartController(false);
+    // The new connection's "+" and then its "UF#" line, which is not taken.
+    SetFaults([](ControllerFaults& f) { f.dropAfterLines = 2; });
+    QElapsedTimer clock;
+    qint64 programmingAt = -1;
+    qint64 failedAt = -1;
+    const QStringList log = InDialog(
+        [&](CFirmwareUpdateDlg& dialog) {
+            QObject::connect(dialog.m_statusBox, &QPlainTextEdit::textChanged, &dialog, [&] {
+                const QString last = dialog.m_statusBox->document()->lastBlock().text();
+                if (last == "Programming controller EEPROM memory...")
+                    programmingAt = clock.elapsed();
+                else if (last == "Device EEPROM memory programming failed!" && failedAt < 0)
+                    failedAt = clock.elapsed();
+            });
+            clock.start();
+            dialog.m_updateFirmwareButton->click();
+        },
+        kNoRestartWait);
+    EXPECT_EQ(log.mid(log.size() - 4),
+              QStringList({"Connecting to controller...", "Programming controller EEPROM memory...",
+                           "Device EEPROM memory programming failed!", kFailed}));
+    ASSERT_GE(programmingAt, 0);
+    ASSERT_GE(failedAt, 0);
+    EXPECT_LT(failedAt - programmingAt, 3000) << "reported promptly, not after the exchange's 10 s";
+    EXPECT_TRUE(simulator.ReceivedFirmware(index).isEmpty());
+    EXPECT_EQ(simulator.Bootloader(index).image, file.program) << "the program itself was written";
     ExpectDisconnected();
 }
 

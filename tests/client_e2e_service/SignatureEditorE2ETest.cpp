@@ -15,6 +15,8 @@
 
 #include <numeric>
 
+#include <sys/resource.h>
+
 namespace lucor::test {
 namespace {
 
@@ -33,6 +35,14 @@ QByteArray RawRow(const CDidDlg& editor, int row)
         bytes.append(char(cell ? cell->text().toUInt(nullptr, 16) : 0));
     }
     return bytes;
+}
+
+// CPU time of the calling thread.
+double ThreadCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 QList<QByteArray> ImagePages(const CEepromSignature& image)
@@ -292,8 +302,8 @@ TEST_F(SignatureEditor, ConfirmationsWithNulBytesConfirmNothing)
 }
 
 // The connection ends in the middle of the write, at page 5's command: the
-// pages before it are written, page 5 is given up after its 10 s, the rest
-// fail at once.
+// pages before it are written, page 5 fails as soon as the library has let
+// its transaction go, the rest fail at once.
 TEST_F(SignatureEditor, ConnectionLostInTheMiddleOfTheWrite)
 {
     constexpr int kLostPage = 5;
@@ -312,8 +322,7 @@ TEST_F(SignatureEditor, ConnectionLostInTheMiddleOfTheWrite)
         QElapsedTimer clock;
         clock.start();
         Write(editor);
-        EXPECT_GE(clock.elapsed(), 10000);
-        EXPECT_LT(clock.elapsed(), 15000);
+        EXPECT_LT(clock.elapsed(), 3000) << "reported promptly, not after the page's 10 s";
 
         EXPECT_EQ(PageCommands().size(), kLostPage + 1);
         EXPECT_EQ(LightheadPages(), sent.mid(0, kLostPage) + before.mid(kLostPage));
@@ -324,6 +333,26 @@ TEST_F(SignatureEditor, ConnectionLostInTheMiddleOfTheWrite)
         EXPECT_TRUE(editor.isEnabled());
     });
     EXPECT_FALSE(Controller().IsConnected());
+}
+
+// The GUI thread waits for each page's answer without spinning: its CPU
+// time stays well below the time the write takes.
+TEST_F(SignatureEditor, WaitingForThePagesLeavesTheGuiThreadIdle)
+{
+    WithEditor([this](CDidDlg& editor) {
+        Read(editor);
+        editor.m_vendorEdit->setText("Lumen");
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuBefore = ThreadCpuSeconds();
+        Write(editor);
+        const double cpu = ThreadCpuSeconds() - cpuBefore;
+        const double wall = clock.elapsed() / 1000.0;
+        EXPECT_TRUE(editor.FailedPages().empty());
+        RecordProperty("write_wall_ms", int(wall * 1000));
+        RecordProperty("write_gui_cpu_ms", int(cpu * 1000));
+        EXPECT_LT(cpu, wall / 2) << "CPU " << cpu << " s of " << wall << " s";
+    });
 }
 
 // The lighthead answers only 5 of its 16 pages: the library keeps no part

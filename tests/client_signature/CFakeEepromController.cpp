@@ -153,6 +153,8 @@ private:
         if (m_answer.kind == FakePageAnswer::Refused)
             return false;
         m_transaction = kRawSend;
+        if (m_answer.kind == FakePageAnswer::Forgotten)
+            ResetTransaction();
         return true;
     }
 

@@ -23,7 +23,8 @@ struct FakePageAnswer
         Reply,     // done at once; the reply bytes are copied back, the page is not stored
         Refused,   // the transaction does not start
         NeverDone, // the transaction never completes
-        WaitFails  // done, but the wait fails; only the reply bytes given, if any, are copied back
+        WaitFails, // done, but the wait fails; only the reply bytes given, if any, are copied back
+        Forgotten  // begun, then forgotten by the library (the device closed the connection): never done
     };
     Kind kind = Reply;
     QByteArray reply;

@@ -119,20 +119,46 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ConfirmationBeyondTheBuffer", {{3, Reply(QByteArray(254, 'x') + "UL#0\rU!")}}, {3}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(EditorTest, APageThatNeverCompletesIsAbortedAfterTenSeconds)
+// A page whose transaction does not finish: one that never completes is
+// aborted after its 10 s; one the library lets go (the device closed the
+// connection) fails at once, with nothing left to abort. The pages after it
+// are sent either way.
+struct UnfinishedCase
 {
+    const char* name;
+    FakePageAnswer::Kind kind;
+    bool waitsOutTheLimit;
+    int aborts;
+};
+
+class EditorUnfinishedPage : public EditorTest, public ::testing::WithParamInterface<UnfinishedCase>
+{
+};
+
+TEST_P(EditorUnfinishedPage, FailsAndTheRestIsSent)
+{
+    const UnfinishedCase& c = GetParam();
     Holds(Description(1));
     Open();
-    Eeprom().answers = {{5, Fails(FakePageAnswer::NeverDone)}};
+    Eeprom().answers = {{5, Fails(c.kind)}};
     QElapsedTimer clock;
     clock.start();
     Write();
-    EXPECT_GE(clock.elapsed(), 10000);
-    EXPECT_EQ(Eeprom().aborts, 1);
+    if (c.waitsOutTheLimit)
+        EXPECT_GE(clock.elapsed(), 10000);
+    else
+        EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(Eeprom().aborts, c.aborts);
     EXPECT_EQ(Eeprom().rawSends.size(), 16u);
     EXPECT_EQ(dialog->FailedPages(), std::vector<int>{5});
     EXPECT_TRUE(report.contains(": 5 (of 16 pages)"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, EditorUnfinishedPage,
+    ::testing::Values(UnfinishedCase{"NeverDoneIsAbortedAfterTenSeconds", FakePageAnswer::NeverDone, true, 1},
+                      UnfinishedCase{"ForgottenByTheLibraryFailsAtOnce", FakePageAnswer::Forgotten, false, 0}),
+    [](const ::testing::TestParamInfo<UnfinishedCase>& info) { return std::string(info.param.name); });
 
 // The cells are taken as they stand and every CRC byte is renewed.
 TEST_F(EditorTest, WritingFromTheRawPageRenewsTheCrcs)
