@@ -76,6 +76,9 @@ void CLucorAPIHandler::OnDisconnectController(CLuControllerBase* ctrl, const QEl
                                               double maxWaitTime)
 {
     if (!ctrl->IsConnectionOpen(startTime, maxWaitTime)) {
+        // A line that hung up counts as closed, yet its port still holds the
+        // descriptor and its lock: let go of them all the same.
+        ctrl->CloseConnection(startTime, maxWaitTime);
         ForgetTransaction(ctrl);
         ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, DISCONNECTED);
     } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {

@@ -5,9 +5,14 @@
 // inside the private network namespace.
 #include "SimulatedController.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
+#include <unistd.h>
+
+#include <climits>
 #include <ostream>
 #include <thread>
 
@@ -137,5 +142,51 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Closes, ClosedConnectionTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Descriptors of this process open on the file at path, also once the file
+// is gone (a hung-up terminal's node is removed).
+int DescriptorsOn(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int count = 0;
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(QFile::encodeName("/proc/self/fd/" + fd).constData(), target, sizeof target);
+        const QByteArray linked(target, length > 0 ? int(length) : 0);
+        count += linked == name || linked == name + " (deleted)" ? 1 : 0;
+    }
+    return count;
+}
+
+using HungUpLineTest = SimulatedControllerTest;
+
+// The line hung up under a connected controller: the disconnect still
+// closes the port, so that neither its descriptor nor its lock is left
+// until the next connect or search.
+TEST_F(HungUpLineTest, DisconnectClosesThePort)
+{
+    LinkSerialPorts();
+    ASSERT_EQ(simulator.AddSerialController(DefaultSerialConfig(0)), 0) << qPrintable(simulator.LastError());
+    ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
+    CLuControllerNWLUX* controller = AddController(0);
+    const QString line = simulator.Endpoint(0).terminalPath;
+    ASSERT_TRUE(controller->Connect());
+    ASSERT_EQ(DescriptorsOn(line), 2) << "the simulator's and the port's";
+
+    simulator.HangUp(0);
+    ASSERT_NE(simulator.Endpoint(0).terminalPath, line) << "a new line under the link";
+    EXPECT_EQ(DescriptorsOn(line), 1) << "the simulator let go of the old line";
+    messages.Take();
+    controller->Disconnect();
+    EXPECT_EQ(messages.TakeTexts("LucorAPI"), std::vector<std::string>{"Disconnected from device."});
+    EXPECT_EQ(DescriptorsOn(line), 0) << "closed by the disconnect";
+    EXPECT_FALSE(controller->IsConnected());
+
+    // The port, free again, reaches the new line.
+    ASSERT_TRUE(controller->Connect());
+    EXPECT_EQ(DescriptorsOn(simulator.Endpoint(0).terminalPath), 2) << "the simulator's and the port's";
+    ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+}
 
 } // namespace
