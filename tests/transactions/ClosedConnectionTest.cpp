@@ -143,6 +143,63 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Closes, ClosedConnectionTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// A reply that had come whole before the device closed the connection
+// still counts: the transaction finishes and its values are applied, be
+// the close seen by the host's wait or by a step of the worker's timer.
+class AnsweredBeforeTheCloseTest : public SimulatedControllerTest, public ::testing::WithParamInterface<Moment>
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedControllerTest::SetUp();
+        ASSERT_EQ(simulator.AddNetworkController(DefaultNetworkConfig(0)), 0) << qPrintable(simulator.LastError());
+        ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
+        controller = AddController(0);
+        ASSERT_TRUE(controller->Connect());
+        // The lighthead is known from now on: the next read-all ends at "A!",
+        // with nothing more asked for.
+        ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+        ASSERT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+    }
+
+    CLuControllerNWLUX* controller = nullptr;
+};
+
+TEST_P(AnsweredBeforeTheCloseTest, ReadAllFinishes)
+{
+    ControllerState state = simulator.State(0);
+    state.temperature = 41.5;
+    simulator.SetState(0, state);
+    ControllerFaults faults;
+    faults.closeAfterAnswerTo = "RA";
+    simulator.SetFaults(0, faults);
+
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, 2000));
+    QElapsedTimer clock;
+    clock.start();
+    if (GetParam() == Moment::WhileTheTimerSteps) {
+        while (!controller->IsTransactionDone() && controller->GetTransaction() != 0 && clock.elapsed() < 2000)
+            QThread::msleep(5);
+        EXPECT_TRUE(controller->IsTransactionDone()) << "finished by the timer";
+    } else {
+        // The wait follows as soon as the worker has seen the close, mostly
+        // before a timer step does.
+        while (controller->IsConnected() && clock.elapsed() < 2000) {
+        }
+    }
+    EXPECT_TRUE(controller->WaitForTransaction());
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 41.5) << "the values that came are applied";
+    EXPECT_EQ(controller->GetTransaction(), 0);
+    EXPECT_FALSE(controller->IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, AnsweredBeforeTheCloseTest,
+                         ::testing::Values(Moment::WhileTheHostWaits, Moment::WhileTheTimerSteps),
+                         [](const ::testing::TestParamInfo<Moment>& info) {
+                             return info.param == Moment::WhileTheHostWaits ? "WhileTheHostWaits" : "WhileTheTimerSteps";
+                         });
+
 // Descriptors of this process open on the file at path, also once the file
 // is gone (a hung-up terminal's node is removed).
 int DescriptorsOn(const QString& path)
