@@ -68,35 +68,48 @@ static int load(struct Library* library, const char* path)
     return 1;
 }
 
-/* Threads of this process besides the host's own one, their names in names. */
-static int other_threads(char* names, size_t size)
+/* The first line of a /proc file, without its line end. */
+static void read_name(const char* path, char* name, size_t size)
+{
+    FILE* file = fopen(path, "r");
+    name[0] = '\0';
+    if (file) {
+        if (!fgets(name, (int)size, file))
+            name[0] = '\0';
+        fclose(file);
+    }
+    name[strcspn(name, "\n")] = '\0';
+}
+
+/* The threads of this process that the library started, their names in
+ * names. Qt names a thread after its class; the host's own thread, and one
+ * a sanitizer's runtime starts, carry the program's name. */
+static int library_threads(char* names, size_t size)
 {
     int count = 0;
+    char own[64];
     DIR* tasks = opendir("/proc/self/task");
     struct dirent* entry;
     names[0] = '\0';
     if (!tasks)
         return -1;
+    read_name("/proc/self/comm", own, sizeof own);
     while ((entry = readdir(tasks)) != NULL) {
-        char path[300], name[64] = "";
-        FILE* comm;
+        char path[300], name[64];
         if (entry->d_name[0] == '.')
             continue;
-        ++count;
         snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
-        if ((comm = fopen(path, "r")) != NULL) {
-            if (!fgets(name, sizeof name, comm))
-                name[0] = '\0';
-            fclose(comm);
-        }
-        name[strcspn(name, "\n")] = '\0';
+        read_name(path, name, sizeof name);
+        if (strcmp(name, own) == 0)
+            continue;
+        ++count;
         if (strlen(names) + strlen(name) + 2 < size) {
             strcat(names, " ");
             strcat(names, name);
         }
     }
     closedir(tasks);
-    return count - 1;
+    return count;
 }
 
 /* One cycle; 0 when something failed (said on stderr). */
@@ -132,7 +145,7 @@ static int cycle(const char* path, int n)
         library.lucor_ILuController_Disconnect(list[i]);
     }
     library.lucor_ExitLucorAPI();
-    left = other_threads(names, sizeof names);
+    left = library_threads(names, sizeof names);
     if (left != 0) {
         fprintf(stderr, "cycle %d: %d threads left once exit returned (of:%s)\n", n, left, names);
         ok = 0;
