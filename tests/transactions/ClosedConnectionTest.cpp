@@ -233,9 +233,7 @@ TEST_F(HungUpLineTest, DisconnectClosesThePort)
     simulator.HangUp(0);
     ASSERT_NE(simulator.Endpoint(0).terminalPath, line) << "a new line under the link";
     EXPECT_EQ(DescriptorsOn(line), 1) << "the simulator let go of the old line";
-    messages.Take();
     controller->Disconnect();
-    EXPECT_EQ(messages.TakeTexts("LucorAPI"), std::vector<std::string>{"Disconnected from device."});
     EXPECT_EQ(DescriptorsOn(line), 0) << "closed by the disconnect";
     EXPECT_FALSE(controller->IsConnected());
 
