@@ -3,9 +3,11 @@
 #include "api/CLucorAPIHandler.h"
 #include "api/ICallbackEvent.h"
 #include "controllers/CLuControllerBase.h"
+#include "platform/ThreadEnd.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QMetaType>
 #include <QMutexLocker>
 #include <QTimer>
@@ -43,6 +45,12 @@ void CLucorAPI::Start()
 void CLucorAPI::Stop()
 {
     CallWorkerStartStop([this] { emit signalStop(); });
+}
+
+bool CLucorAPI::WaitForEnd(unsigned long milliseconds)
+{
+    QDeadlineTimer deadline(static_cast<qint64>(milliseconds));
+    return wait(deadline) && WaitForThreadEnd(m_workerThreadId, static_cast<long>(deadline.remainingTime()));
 }
 
 bool CLucorAPI::IsWorkerThread() const
@@ -213,6 +221,7 @@ bool CLucorAPI::LogEventMessage(ILuController* ctrl, uint32_t type, uint32_t pri
 
 void CLucorAPI::run()
 {
+    m_workerThreadId = CurrentThreadId();
     qRegisterMetaType<const QElapsedTimer*>("const QElapsedTimer*");
     qRegisterMetaType<ICallbackEvent*>("ICallbackEvent*");
     qRegisterMetaType<CLuControllerBase*>("CLuControllerBase*");

@@ -40,6 +40,10 @@ public:
     // operation queued before it has been handled.
     void Start();
     void Stop();
+    // Waits up to milliseconds for the worker thread to end entirely, its
+    // thread-end handlers included (they run library code, which a host may
+    // unload once exit returned): a QThread's own wait returns before them.
+    bool WaitForEnd(unsigned long milliseconds);
 
     // ILucorAPI
     std::string GetSupportedControllers() override;
@@ -172,6 +176,8 @@ private:
     std::atomic<double> m_operationTimeout{DEFAULT_OPERATION_TIMEOUT};
     QCoreApplication* m_application = nullptr;
     ICallbackEvent* m_callback = nullptr;
+    // The system's id of the worker thread, set once it runs.
+    std::atomic<long> m_workerThreadId{0};
 
     // Argument storage of the application object this library creates; it
     // must live as long as that object.

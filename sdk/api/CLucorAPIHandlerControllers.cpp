@@ -76,6 +76,9 @@ void CLucorAPIHandler::OnDisconnectController(CLuControllerBase* ctrl, const QEl
                                               double maxWaitTime)
 {
     if (!ctrl->IsConnectionOpen(startTime, maxWaitTime)) {
+        // A line that hung up counts as closed, yet its port still holds the
+        // descriptor and its lock: let go of them all the same.
+        ctrl->CloseConnection(startTime, maxWaitTime);
         ForgetTransaction(ctrl);
         ReportConnection(ctrl, RESULT_OK, PRIORITY_INFO, DISCONNECTED);
     } else if (CLucorAPI::RemainingTime(startTime, maxWaitTime) <= 0.0) {
@@ -113,9 +116,10 @@ void CLucorAPIHandler::OnBeginTransaction(CLuControllerBase* ctrl, Transaction t
 
 void CLucorAPIHandler::OnWaitForTransaction(CLuControllerBase* ctrl, const QElapsedTimer* startTime, double maxWaitTime)
 {
+    // A closed connection is no failure yet: what had arrived before the
+    // close is still read, and only a reply left unfinished fails.
     const int state = ctrl->GetState();
-    if (!ctrl->IsConnectionOpen(startTime, maxWaitTime) ||
-        (state != TRANSACTION_STATE_RUNNING && state != TRANSACTION_STATE_DONE)) {
+    if (state != TRANSACTION_STATE_RUNNING && state != TRANSACTION_STATE_DONE) {
         ForgetTransaction(ctrl);
         m_api->SetResult(RESULT_FAILED);
         return;
@@ -188,20 +192,17 @@ void CLucorAPIHandler::OnProcessTimer()
         auto* ctrl = dynamic_cast<CLuControllerBase*>(controllers[i]);
         if (!ctrl)
             continue;
-        if (!ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME)) {
-            // The device closed the connection under a running transaction,
-            // which can never finish now: given up, as a failed wait would.
-            if (ctrl->GetState() == TRANSACTION_STATE_RUNNING)
-                ForgetTransaction(ctrl);
-            continue;
-        }
+        // A running transaction is stepped also once the device closed the
+        // connection: a reply that came whole before the close still counts.
         if (ctrl->GetState() == TRANSACTION_STATE_RUNNING) {
             if (ctrl->TransactionStep(&clock, PROCESS_STEP_TIME))
                 ctrl->SetState(TRANSACTION_STATE_DONE);
+            else if (!ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME))
+                ForgetTransaction(ctrl); // the rest can never come: given up, as a failed wait would
             else
                 running = true;
         }
-        if (ctrl->GetTransaction() == 0)
+        if (ctrl->GetTransaction() == 0 && ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME))
             ctrl->PollStatus(&clock, PROCESS_STEP_TIME);
     }
     if (!running)

@@ -54,9 +54,9 @@ void LUCOR_CALL lucor_ExitLucorAPI(void)
         return;
     g_api->Stop();
     g_api->quit();
-    if (!g_api->wait(3000)) {
+    if (!g_api->WaitForEnd(3000)) {
         g_api->terminate();
-        g_api->wait(2000);
+        g_api->WaitForEnd(2000);
     }
     delete g_api;
     g_api = nullptr;

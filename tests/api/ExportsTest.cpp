@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -29,16 +28,6 @@ int WorkerThreadCount()
         closedir(tasks);
     }
     return count;
-}
-
-// The worker count once it is down to expected, or what it is after a
-// while: a worker that has finished takes a moment to be gone (its thread
-// ends after the library has seen it finish), also one of the case before.
-int WorkerThreadCountSettlingAt(int expected)
-{
-    for (int n = 0; n < 200 && WorkerThreadCount() != expected; ++n)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return WorkerThreadCount();
 }
 
 class ExportsTest : public ::testing::Test
@@ -68,7 +57,7 @@ TEST(ExportsLifeCycle, NoHandleBeforeInitAndAfterExit)
 // and one exit ends it without leaving a worker thread behind.
 TEST(ExportsLifeCycle, ASecondInitKeepsTheLivingApi)
 {
-    ASSERT_EQ(WorkerThreadCountSettlingAt(0), 0);
+    ASSERT_EQ(WorkerThreadCount(), 0) << "none left by the case before";
     lucor_InitLucorAPI();
     lucor_ILucorAPI* first = lucor_GetLucorAPI();
     ASSERT_NE(first, nullptr);
@@ -79,7 +68,22 @@ TEST(ExportsLifeCycle, ASecondInitKeepsTheLivingApi)
     EXPECT_EQ(WorkerThreadCount(), 1) << "one worker thread";
     lucor_ExitLucorAPI();
     EXPECT_EQ(lucor_GetLucorAPI(), nullptr);
-    EXPECT_EQ(WorkerThreadCountSettlingAt(0), 0) << "no worker thread left";
+    EXPECT_EQ(WorkerThreadCount(), 0) << "no worker thread left";
+}
+
+// Exit returns only once the worker thread has ended entirely, its
+// thread-end handlers included: a host may unload the library right then.
+TEST(ExportsLifeCycle, NoWorkerThreadIsLeftOnceExitReturns)
+{
+    ASSERT_EQ(WorkerThreadCount(), 0) << "none left by the case before";
+    int left = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        lucor_InitLucorAPI();
+        ASSERT_NE(lucor_GetLucorAPI(), nullptr);
+        lucor_ExitLucorAPI();
+        left += WorkerThreadCount();
+    }
+    EXPECT_EQ(left, 0) << "cycles of 100 whose worker was still there";
 }
 
 TEST_F(ExportsTest, VersionAndSupportedModels)

@@ -417,9 +417,10 @@ TEST_F(ApiControllerTest, FailedWaitsLeaveNoTransactionRecorded)
     EXPECT_TRUE(controller->BeginTransaction(TRANSACTION_READ_PARAMS));
 }
 
-// A connection closed under a running transaction: the timer's next pass
-// gives the transaction up, as a failed wait would. A finished one is left
-// for the host, whose wait then fails.
+// A connection closed under a running transaction that its step cannot
+// finish: the timer's next pass gives the transaction up, as a failed wait
+// would. A finished one is left for the host, whose wait applies what came
+// before the close.
 TEST_F(ApiControllerTest, TimerGivesUpATransactionWhoseConnectionClosed)
 {
     ASSERT_TRUE(controller->Connect());
@@ -440,9 +441,9 @@ TEST_F(ApiControllerTest, TimerGivesUpATransactionWhoseConnectionClosed)
     RunOnWorker(api, [&] { ConnectionOf(0)->open = false; });
     QThread::msleep(200);
     EXPECT_TRUE(controller->IsTransactionDone());
-    EXPECT_FALSE(controller->WaitForTransaction());
+    EXPECT_TRUE(controller->WaitForTransaction());
     EXPECT_EQ(controller->GetTransaction(), 0);
-    EXPECT_EQ(controller->finishes, 0);
+    EXPECT_EQ(controller->finishes, 1);
 }
 
 TEST_F(ApiControllerTest, ConnectKeepsAndDisconnectForgetsTheTransaction)

@@ -103,6 +103,22 @@ TEST_F(FaultTest, ConnectionDroppedAtItsNthLine)
     EXPECT_TRUE(Connect()) << "still listening";
 }
 
+TEST_F(FaultTest, ConnectionClosedOnceItsAnswerHasLeft)
+{
+    ControllerFaults faults;
+    faults.closeAfterAnswerTo = "RA";
+    simulator.SetFaults(0, faults);
+    auto tcp = Connect();
+    EXPECT_EQ(tcp->Exchange("+\r", "+"), QList<QByteArray>({"+"})) << "other commands leave it open";
+    EXPECT_EQ(tcp->Exchange("RT\r", "T!").last(), "T!");
+    tcp->Send("RA\r");
+    const QByteArray answer = tcp->ReadUntil("A!\r", 1000);
+    EXPECT_TRUE(answer.startsWith("PE#") && answer.endsWith("A!\r")) << answer.constData();
+    EXPECT_TRUE(tcp->WaitForClose(1000));
+    EXPECT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, 1000));
+    EXPECT_EQ(Connect()->Exchange("+\r", "+"), QList<QByteArray>({"+"})) << "still listening";
+}
+
 TEST_F(FaultTest, MisshapenAnswerLines)
 {
     struct Case

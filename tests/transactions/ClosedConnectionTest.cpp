@@ -5,9 +5,14 @@
 // inside the private network namespace.
 #include "SimulatedController.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
+#include <unistd.h>
+
+#include <climits>
 #include <ostream>
 #include <thread>
 
@@ -137,5 +142,105 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Closes, ClosedConnectionTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A reply that had come whole before the device closed the connection
+// still counts: the transaction finishes and its values are applied, be
+// the close seen by the host's wait or by a step of the worker's timer.
+class AnsweredBeforeTheCloseTest : public SimulatedControllerTest, public ::testing::WithParamInterface<Moment>
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedControllerTest::SetUp();
+        controller = StartOneNetworkController();
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(controller->Connect());
+        // The lighthead is known from now on: the next read-all ends at "A!",
+        // with nothing more asked for.
+        ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+        ASSERT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+    }
+
+    CLuControllerNWLUX* controller = nullptr;
+};
+
+TEST_P(AnsweredBeforeTheCloseTest, ReadAllFinishes)
+{
+    ControllerState state = simulator.State(0);
+    state.temperature = 41.5;
+    simulator.SetState(0, state);
+    ControllerFaults faults;
+    faults.closeAfterAnswerTo = "RA";
+    simulator.SetFaults(0, faults);
+
+    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+    ASSERT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, 2000));
+    QElapsedTimer clock;
+    clock.start();
+    if (GetParam() == Moment::WhileTheTimerSteps) {
+        while (!controller->IsTransactionDone() && controller->GetTransaction() != 0 && clock.elapsed() < 2000)
+            QThread::msleep(5);
+        EXPECT_TRUE(controller->IsTransactionDone()) << "finished by the timer";
+    } else {
+        // The wait follows as soon as the worker has seen the close, mostly
+        // before a timer step does.
+        while (controller->IsConnected() && clock.elapsed() < 2000) {
+        }
+    }
+    EXPECT_TRUE(controller->WaitForTransaction());
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 41.5) << "the values that came are applied";
+    EXPECT_EQ(controller->GetTransaction(), 0);
+    EXPECT_FALSE(controller->IsConnected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, AnsweredBeforeTheCloseTest,
+                         ::testing::Values(Moment::WhileTheHostWaits, Moment::WhileTheTimerSteps),
+                         [](const ::testing::TestParamInfo<Moment>& info) {
+                             return info.param == Moment::WhileTheHostWaits ? "WhileTheHostWaits" : "WhileTheTimerSteps";
+                         });
+
+// Descriptors of this process open on the file at path, also once the file
+// is gone (a hung-up terminal's node is removed).
+int DescriptorsOn(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int count = 0;
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[PATH_MAX];
+        const ssize_t length = readlink(QFile::encodeName("/proc/self/fd/" + fd).constData(), target, sizeof target);
+        const QByteArray linked(target, length > 0 ? int(length) : 0);
+        count += linked == name || linked == name + " (deleted)" ? 1 : 0;
+    }
+    return count;
+}
+
+using HungUpLineTest = SimulatedControllerTest;
+
+// The line hung up under a connected controller: the disconnect still
+// closes the port, so that neither its descriptor nor its lock is left
+// until the next connect or search.
+TEST_F(HungUpLineTest, DisconnectClosesThePort)
+{
+    LinkSerialPorts();
+    ASSERT_EQ(simulator.AddSerialController(DefaultSerialConfig(0)), 0) << qPrintable(simulator.LastError());
+    ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
+    CLuControllerNWLUX* controller = AddController(0);
+    const QString line = simulator.Endpoint(0).terminalPath;
+    ASSERT_TRUE(controller->Connect());
+    ASSERT_EQ(DescriptorsOn(line), 2) << "the simulator's and the port's";
+
+    simulator.HangUp(0);
+    ASSERT_NE(simulator.Endpoint(0).terminalPath, line) << "a new line under the link";
+    EXPECT_EQ(DescriptorsOn(line), 1) << "the simulator let go of the old line";
+    controller->Disconnect();
+    EXPECT_EQ(DescriptorsOn(line), 0) << "closed by the disconnect";
+    EXPECT_FALSE(controller->IsConnected());
+
+    // The port, free again, reaches the new line.
+    ASSERT_TRUE(controller->Connect());
+    EXPECT_EQ(DescriptorsOn(simulator.Endpoint(0).terminalPath), 2) << "the simulator's and the port's";
+    ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+}
 
 } // namespace

@@ -89,6 +89,15 @@ CLuControllerNWLUX* SimulatedControllerTest::AddController(int index)
     return controller;
 }
 
+CLuControllerNWLUX* SimulatedControllerTest::StartOneNetworkController()
+{
+    const int index = simulator.AddNetworkController(sim::DefaultNetworkConfig(0));
+    EXPECT_EQ(index, 0) << qPrintable(simulator.LastError());
+    const bool started = index == 0 && simulator.Start();
+    EXPECT_TRUE(started) << qPrintable(simulator.LastError());
+    return started ? AddController(0) : nullptr;
+}
+
 bool SimulatedControllerTest::Transact(ILuController* controller, int type)
 {
     return controller->BeginTransaction(type) && controller->WaitForTransaction();

@@ -47,6 +47,10 @@ protected:
     // API's list by the worker: identity, counts, limits and versions as its
     // identification reports them, over TCP 30313 or its serial line.
     CLuControllerNWLUX* AddController(int index);
+    // The simulator started with one network controller of the default
+    // configuration, and its controller; null (the test failed) when the
+    // simulator did not start.
+    CLuControllerNWLUX* StartOneNetworkController();
 
     // Serial controllers added from now on get their links in a folder of
     // this test, which LUCOR_SERIAL_DIR points the library at.

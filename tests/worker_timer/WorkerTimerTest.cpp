@@ -21,9 +21,8 @@ protected:
     void SetUp() override
     {
         SimulatedControllerTest::SetUp();
-        ASSERT_EQ(simulator.AddNetworkController(DefaultNetworkConfig(0)), 0) << qPrintable(simulator.LastError());
-        ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
-        controller = AddController(0);
+        controller = StartOneNetworkController();
+        ASSERT_NE(controller, nullptr);
         ASSERT_TRUE(controller->Connect());
         RunOnWorker(api, [this] { workerTid = static_cast<long>(syscall(SYS_gettid)); });
     }

@@ -22,6 +22,14 @@ constexpr auto kFloodInterval = std::chrono::milliseconds(2);
 // The flood waits while this much of it has not been taken by the peer.
 constexpr qint64 kFloodBacklog = 64 * 1024;
 
+// "RA" of "RA\r", "PT" of "PT#0#1\r".
+QByteArray CommandOf(const QByteArray& line)
+{
+    QByteArray command = line.split('#').first();
+    command.replace('\r', QByteArray());
+    return command;
+}
+
 } // namespace
 
 CSimController::CSimController(ControllerKind kind, const ControllerConfig& config) : m_kind(kind), m_device(config)
@@ -193,6 +201,9 @@ bool CSimController::OnInput(CStreamSession& session, const QByteArray& bytes, C
         if (answer.addressChanged && moved)
             *moved = true;
         Answer(session, answer, now);
+        if (m_kind == ControllerKind::Network && !faults.closeAfterAnswerTo.isEmpty() &&
+            CommandOf(event.bytes) == faults.closeAfterAnswerTo)
+            session.closeOnceAnswered = true;
         if (m_device.TakeBootloaderRequest()) {
             // A serial line goes on at once; a network controller's streams
             // end, which waits until they are served.
@@ -241,6 +252,8 @@ bool CSimController::ServeStreams(Clock::time_point now)
         if (alive) {
             Flood(session, now);
             alive = session.Flush(now) || m_kind == ControllerKind::Serial;
+            if (session.closeOnceAnswered && session.PendingBytes() == 0)
+                alive = false;
         }
         it = alive ? it + 1 : m_sessions.erase(it);
         if (moved)

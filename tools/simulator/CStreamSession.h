@@ -54,6 +54,7 @@ public:
     // Kept here for the device that owns the session.
     int linesReceived = 0;
     bool silenced = false;
+    bool closeOnceAnswered = false;
     bool flooding = false;
     Clock::time_point nextFlood{};
 

@@ -26,6 +26,8 @@ struct ControllerFaults
     int replyDelayMs = 0;                // every answer leaves this late
     int dropAfterLines = 0;              // TCP: closes the connection when this line arrives (unanswered);
                                          // serial: falls silent instead. 0: never
+    QByteArray closeAfterAnswerTo;       // TCP: closes the connection as soon as its answer to this command ("RA")
+                                         // has left; serial: ignored. Empty: never
     bool shortLines = false;             // answer lines cut after their first field ("PT#0#2#1#200" goes as "PT#0")
     bool garbageLines = false;           // a garbage line before every answer line (a garbage datagram before each)
     bool nulBytes = false;               // a NUL byte after the tag of every answer line that has fields

@@ -86,6 +86,7 @@ Options Parse(const QCoreApplication& app)
         {"no-handshake-answer", "Fault: ignore the opening handshake."},
         {"reply-delay", "Fault: send every answer this late.", "ms"},
         {"drop-after", "Fault: drop a TCP connection at its n-th line (serial: fall silent).", "n"},
+        {"close-after-answer", "Fault: close a TCP connection once the answer to this command has left.", "command"},
         {"short-lines", "Fault: cut answer lines after their first field."},
         {"garbage-lines", "Fault: garbage before every answer line."},
         {"nul-bytes", "Fault: a NUL byte inside every answer line."},
@@ -150,6 +151,7 @@ Options Parse(const QCoreApplication& app)
     f.noHandshakeAnswer = parser.isSet("no-handshake-answer");
     f.replyDelayMs = parser.isSet("reply-delay") ? NumberOption(parser, "reply-delay") : 0;
     f.dropAfterLines = parser.isSet("drop-after") ? NumberOption(parser, "drop-after") : 0;
+    f.closeAfterAnswerTo = parser.value("close-after-answer").toLatin1();
     f.shortLines = parser.isSet("short-lines");
     f.garbageLines = parser.isSet("garbage-lines");
     f.nulBytes = parser.isSet("nul-bytes");
