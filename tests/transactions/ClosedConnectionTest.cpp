@@ -41,6 +41,24 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.name;
 }
 
+const char* MomentName(Moment moment)
+{
+    switch (moment) {
+    case Moment::BeforeTheBegin:
+        return "BeforeTheBegin";
+    case Moment::WhileTheHostWaits:
+        return "WhileTheHostWaits";
+    case Moment::WhileTheTimerSteps:
+        return "WhileTheTimerSteps";
+    }
+    return "?";
+}
+
+void PrintTo(Moment moment, std::ostream* out)
+{
+    *out << MomentName(moment);
+}
+
 // Far below the operation time-out of 10 s.
 constexpr qint64 kAtOnceMs = 1000;
 // How long the host has been waiting when the device closes.
@@ -195,9 +213,7 @@ TEST_P(AnsweredBeforeTheCloseTest, ReadAllFinishes)
 
 INSTANTIATE_TEST_SUITE_P(Closes, AnsweredBeforeTheCloseTest,
                          ::testing::Values(Moment::WhileTheHostWaits, Moment::WhileTheTimerSteps),
-                         [](const ::testing::TestParamInfo<Moment>& info) {
-                             return info.param == Moment::WhileTheHostWaits ? "WhileTheHostWaits" : "WhileTheTimerSteps";
-                         });
+                         [](const ::testing::TestParamInfo<Moment>& info) { return MomentName(info.param); });
 
 // Descriptors of this process open on the file at path, also once the file
 // is gone (a hung-up terminal's node is removed).
