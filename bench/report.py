@@ -30,8 +30,11 @@ class Results:
         runs = {}
         for path in paths:
             with open(path) as f:
-                data = json.load(f)
-            for b in data["benchmarks"]:
+                text = f.read()
+            # A program none of whose benchmarks the filter matched writes nothing.
+            if not text.strip():
+                continue
+            for b in json.loads(text)["benchmarks"]:
                 runs.setdefault(base_name(b["run_name"]), []).append(b)
         self.runs = runs
 
