@@ -96,7 +96,10 @@ TEST_F(AddressChangeTest, RefusedListsSendNothingAndAnUnansweredChangeFailsAfter
     simulator.SetFaults(device, silent);
     api->SetOperationTimeout(0.2);
     EXPECT_FALSE(Change(valid));
-    EXPECT_GE(elapsedMs, 600);
+    // Three tries, each as long as what was left of the 0.2 s when the worker
+    // took the change up: a worker that took it up late (a loaded machine, a
+    // sanitizer build) makes all three shorter.
+    EXPECT_GE(elapsedMs, 500);
     EXPECT_LT(elapsedMs, 2000);
     const QMap<QString, int> senders = AddressChangesBySender();
     EXPECT_FALSE(senders.isEmpty());
