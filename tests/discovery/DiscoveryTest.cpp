@@ -49,6 +49,14 @@ struct Expected
     std::vector<std::string> status;
 };
 
+// One read-all on a connection of its own, closed again afterwards.
+bool ReadAllOnce(ILuController* c)
+{
+    const bool read = c->Connect() && c->BeginTransaction(TRANSACTION_READ_ALL) && c->WaitForTransaction();
+    c->Disconnect();
+    return read;
+}
+
 void ExpectCarries(ILuController* c, const Expected& e)
 {
     ILuPhysOutput* out = c->GetPhysOutput();
@@ -440,10 +448,7 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
 
     // Worked on before the next search: read (status and lighthead), values
     // set. The serial one is only connected once.
-    ASSERT_TRUE(movingController->Connect());
-    ASSERT_TRUE(movingController->BeginTransaction(TRANSACTION_READ_ALL));
-    ASSERT_TRUE(movingController->WaitForTransaction());
-    movingController->Disconnect();
+    ASSERT_TRUE(ReadAllOnce(movingController));
     ASSERT_TRUE(benchController->Connect());
     benchController->Disconnect();
     ASSERT_EQ(movingController->GetLightheadCount(), 1);
@@ -539,10 +544,7 @@ TEST_F(DiscoveryTest, TwoSerialDevicesWithOneMacKeepTheirOwnObjects)
     ASSERT_EQ(rightController->GetUserDefinedName(), "Right");
     ASSERT_EQ(leftController->GetUniqueAddress(), rightController->GetUniqueAddress());
 
-    ASSERT_TRUE(leftController->Connect());
-    ASSERT_TRUE(leftController->BeginTransaction(TRANSACTION_READ_ALL));
-    ASSERT_TRUE(leftController->WaitForTransaction());
-    leftController->Disconnect();
+    ASSERT_TRUE(ReadAllOnce(leftController));
     ASSERT_EQ(leftController->GetLightheadCount(), 1);
     ControllerFaults silent;
     silent.silent = true;
@@ -562,10 +564,7 @@ TEST_F(DiscoveryTest, TwoSerialDevicesWithOneMacKeepTheirOwnObjects)
     EXPECT_EQ(leftController->GetLightheadCount(), 1);
 
     // Right reaches its own device through its object.
-    ASSERT_TRUE(rightController->Connect());
-    ASSERT_TRUE(rightController->BeginTransaction(TRANSACTION_READ_ALL));
-    ASSERT_TRUE(rightController->WaitForTransaction());
-    rightController->Disconnect();
+    ASSERT_TRUE(ReadAllOnce(rightController));
     ASSERT_EQ(rightController->GetSignatureCount(), 1);
     const QByteArray id = right.lighthead.id;
     EXPECT_EQ(rightController->GetSignature(0)->GetId(), std::vector<unsigned char>(id.begin(), id.end()));
