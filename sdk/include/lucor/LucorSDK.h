@@ -60,15 +60,18 @@
  *     search.
  *   - a controller handle kept across searches: when a search finds the
  *     device of a dropped controller again (same unique address, connection
- *     kind, model and channel counts), the same object is listed again,
- *     described as the device reports itself now (connection parameters,
- *     name, group, versions, limits, status texts) with its parameter and
- *     status values reset as a new controller's and no transaction; its
- *     timing, physical-output and range handles stay the same, and its
- *     lighthead stays until a read finds another or none. A device that
- *     changed its model or a count, or whose dropped controller the host
- *     has connected again, is listed as a new object; the old handle stays
- *     valid, unlisted, with its last values.
+ *     kind, model and channel counts, and for a serial device the same
+ *     port; a serial device without a "VI" line reports no unique address,
+ *     and is so matched by its port, model and counts alone), the same
+ *     object is listed again, described as the device reports itself now
+ *     (connection parameters, name, group, versions, limits, status texts)
+ *     with its parameter and status values reset as a new controller's and
+ *     no transaction; its timing, physical-output and range handles stay
+ *     the same, and its lighthead stays until a read finds another or none.
+ *     A device that changed its model or a count, a serial one now on
+ *     another port, or one whose dropped controller the host has connected
+ *     again, is listed as a new object; the old handle stays valid,
+ *     unlisted, with its last values.
  *   - lighthead, circuit and signature handles, and circuit ranges: valid
  *     until the controller's next finished read transaction or definition
  *     file load, which may rebuild or delete them. Take them afresh.
@@ -217,7 +220,11 @@ LUCOR_EXPORT double LUCOR_CALL lucor_ILucorAPI_GetOperationTimeout(lucor_ILucorA
  * the serial ports too), and a search without it still drops listed
  * controllers as HANDLES says. Returns true once the search ran, whether
  * or not anything was found; the found controllers are appended to the
- * list (see HANDLES for the listed ones). */
+ * list (see HANDLES for the listed ones). A network controller is listed
+ * with the connection type 4, whichever of the bit values 4, 8 and 16
+ * asked for it: after a search with 8 or 16, GetControllers(8, "") and
+ * GetControllers(16, "") are empty; 4 or LUCOR_CONNECTION_NETWORK_MASK
+ * selects the network controllers. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_FindControllers(lucor_ILucorAPI* api, int connectionType,
                                                              const char* controllerModels);
 /* Always NULL. */
@@ -269,8 +276,14 @@ LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_LimitRange(lucor_IRangeValue* r
 /* IsDummy: false for every controller the library lists (only one without
  * any connection would be a dummy, and the library makes none).
  * IsConnectable: a serial controller always; a network one when its IP
- * address lies in the network of one of this computer's IPv4 addresses
- * (under that address's mask), as found by the search that listed it. */
+ * address (not 0.0.0.0) lies in the network of one of this computer's
+ * addresses under that address's mask, as they stood at the search that
+ * listed it. An address of the computer that is not IPv4 (IPv6, such as
+ * ::1) counts as address and mask 0 and so matches every controller: on a
+ * computer with any IPv6 address, as most have, every listed network
+ * controller is connectable, also one on no local network. Connect to
+ * that one then fails, at once where no route leads to its address, else
+ * after a wait of up to the time-out. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsDummy(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnectable(lucor_ILuController* c);
 /* BLOCKING. Opens the connection (TCP 30313 or the serial line); false at
@@ -298,7 +311,8 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnected(lucor_ILuController
 LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetConnectionType(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetConnectionParam(lucor_ILuController* c, int index);
 /* The MAC address text ("02:A0:B1:C2:00:00"), serial controllers too; the
- * serial number is its 12 digits as the device reports them. */
+ * serial number is its 12 digits as the device reports them. Both are ""
+ * for a serial device that sent no "VI" line. */
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetUniqueAddress(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetControllerModel(lucor_ILuController* c);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetControllerVendor(lucor_ILuController* c);
@@ -318,8 +332,11 @@ LUCOR_EXPORT int LUCOR_CALL lucor_ILuController_GetStatusInfoCount(lucor_ILuCont
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetStatusInfoName(lucor_ILuController* c, int index);
 LUCOR_EXPORT const char* LUCOR_CALL lucor_ILuController_GetStatusInfoValue(lucor_ILuController* c, int index);
 
-/* Parameters held in the library until a write transaction sends them:
- * mode off, inputs disabled, values at their minima, autosense on. */
+/* Parameters held in the library until a write transaction sends them.
+ * ResetParamsToDefault sets them to: mode off, edge positive, inputs
+ * disabled, times, currents and voltages at their minima, every channel's
+ * trigger index 0 (input 0 fires every channel), autosense on; the
+ * trigger-active states stay as they are. */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_ResetParamsToDefault(lucor_ILuController* c);
 /* One LUCOR_RUNNING_MODE_* bit; the available ones as a bit set (31, or 95
  * with trigger-active support). SetRunningMode stores any value as it is
@@ -362,10 +379,12 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController
  * is left to the worker. The worker advances it every 50 ms; poll
  * IsTransactionDone, then finish with WaitForTransaction (BLOCKING; drives
  * it to its end itself if need be and applies what was read to the held
- * values; false when it failed or ran out of time), or cancel with
- * AbortTransaction (BLOCKING). Either way the transaction is then forgotten;
- * the device is never told. A write (16) clamps the held parameters
- * (CheckParams) and sends them all; read back afterwards.
+ * values; false when it failed or ran out of time, and false at once,
+ * without waiting for its turn, with no transaction: GetTransaction 0,
+ * none begun or the last one already collected, aborted or forgotten), or
+ * cancel with AbortTransaction (BLOCKING). Either way the transaction is
+ * then forgotten; the device is never told. A write (16) clamps the held
+ * parameters (CheckParams) and sends them all; read back afterwards.
  * Polling: watch GetTransaction beside IsTransactionDone. A transaction
  * forgotten meanwhile (by a disconnect, a failed or timed-out wait, an
  * abort, a connection the device closed while it ran) never becomes done;
@@ -380,9 +399,10 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsTransactionDone(lucor_ILuCont
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_WaitForTransaction(lucor_ILuController* c);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_AbortTransaction(lucor_ILuController* c);
 /* Parameter files (*.lucor_par) of the held parameters, without the
- * trigger-active states. A load is all or nothing for a file that does not
- * read (cannot be opened, is not whole well-formed XML, has another root
- * or version, declares entities): false, nothing changed. A file that
+ * trigger-active states: a save writes none and a load leaves them as
+ * they are. A load is all or nothing for a file that does not read
+ * (cannot be opened, is not whole well-formed XML, has another root or
+ * version, declares entities): false, nothing changed. A file that
  * reads applies as written: the held parameters are reset to the defaults
  * (ResetParamsToDefault), then each element is set, values clamped to
  * their ranges. Text that is not a number reads as 0 (an element without
@@ -435,8 +455,11 @@ LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_ChangeConnectionParams(lucor_IL
  * but 2 as positive, and a finished read gives 1 or 2.
  * Mode 1 enabled, 0 disabled; any value is stored, a write sends every
  * value but 1 as disabled, a finished read gives 0 or 1.
- * Active (IsTriggerActiveAvailable: a firmware version whose leading
- * number is 1.3 or more): 1 while the device has the input listening for
+ * Active (IsTriggerActiveAvailable: the firmware version text, read from
+ * its start, after any blanks, as one decimal number, is 1.3 or more:
+ * "1.3", "1.3.2" and "2.0" have it; "1.10", which reads as 1.1, and
+ * "1.2.9" do not, nor a text that does not start with a number, such as
+ * "Rev 1.4" or ""): 1 while the device has the input listening for
  * triggers, a state it keeps for the current session only (external or
  * internal trigger mode), else 0. It
  * has its own transactions: 64 reads the device's states, 128 writes the
@@ -510,7 +533,10 @@ LUCOR_EXPORT lucor_ILuLightheadCircuit* LUCOR_CALL lucor_ILuLighthead_GetCircuit
  * circuit's ranges, whose minimum is 0 (the time formulas clamp their
  * arguments too). CalcMaxPulseCurrent is 0 for an on time not above 0 or
  * above the on-time range, and for a circuit whose LED power, thermal time
- * constant or resistance is not above 0. CalcMaxOnTime is 0 for a circuit
+ * constant or resistance is not above 0. Its off time is not clamped: a
+ * negative one lowers the result, to 0 once it outweighs the on time, and
+ * farther below gives NaN (the square root of the current formula then
+ * has a negative argument). CalcMaxOnTime is 0 for a circuit
  * without LED power, CalcMinOffTime also without time constant; both are NaN
  * where their logarithm's argument is negative (for CalcMinOffTime: a
  * current too high for the on time after any pause). Otherwise a NaN
