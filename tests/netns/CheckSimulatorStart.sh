@@ -29,7 +29,7 @@ touch "$STANDIN_MARK"
 PROGRAM
 chmod +x "$scratch/never-ready" "$scratch/ends" "$scratch/program"
 
-# name, starter, simulator stand-in, what its error names
+# name, starter, simulator stand-in, what stderr says (a pattern)
 cases=(
   "run-with/never-ready with never-ready ready"
   "run-with/ends with ends cannot.listen"
@@ -53,22 +53,22 @@ for entry in "${cases[@]}"; do
   pids+=($!)
 done
 faults=0
+fault() {
+  echo "FAULT $name: $*"
+  sed 's/^/  stderr: /' "$out/stderr"
+  faults=$((faults + 1))
+}
 for k in "${!cases[@]}"; do
-  read -r name _ _ names <<<"${cases[k]}"
+  read -r name _ _ says <<<"${cases[k]}"
   out=$scratch/$name
   status=0
   wait "${pids[k]}" || status=$?
-  fault() {
-    echo "FAULT $name: $*"
-    sed 's/^/  stderr: /' "$out/stderr"
-    faults=$((faults + 1))
-  }
   if [ "$status" = 0 ]; then
     fault "the run succeeded"
   elif [ -e "$out/mark" ]; then
     fault "the program started (status $status)"
-  elif ! grep -q -E "$names" "$out/stderr"; then
-    fault "stderr does not say what failed (/$names/)"
+  elif ! grep -q -E "$says" "$out/stderr"; then
+    fault "stderr does not say what failed (/$says/)"
   elif [ ! -s "$out/pid" ]; then
     fault "the simulator stand-in did not start"
   elif kill -0 "$(cat "$out/pid")" 2>/dev/null; then
