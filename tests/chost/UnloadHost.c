@@ -5,7 +5,7 @@
  * library may be left: one that still ran would run unloaded code.
  *   chost_unload LIBRARY CYCLES
  * Runs beside the simulator inside the private network namespace
- * (tests/support/run-with-simulator). Exit status 0 when every cycle held. */
+ * (tools/scripts/run-with-simulator). Exit status 0 when every cycle held. */
 #include <lucor/LucorSDK.h>
 
 #include <dirent.h>

@@ -2,7 +2,7 @@
 # Installs the build into a staging folder (DESTDIR), starts the staged
 # program (offscreen, without a library path of the caller's), then builds
 # and runs a small C host against it twice: through the CMake package and
-# through pkg-config.
+# through pkg-config (CheckPkgConfig.sh).
 set -euo pipefail
 build=$1
 source_dir=$(cd "$(dirname "$0")" && pwd)
@@ -45,22 +45,5 @@ cmake -S "$source_dir/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$sta
 cmake --build "$work/cmake-build" >/dev/null
 LD_LIBRARY_PATH=$libdir "$work/cmake-build/consumer"
 
-# pkg-config. The file names the install's own folders as clean paths, so
-# that a consumer's RUNPATH taken from them reads as a path; moved (here:
-# staged), pkg-config's --define-prefix finds the folders from where the file
-# lies, as clean.
-export PKG_CONFIG_LIBDIR=$libdir/pkgconfig
-check_pc_path() { # variable, expected value, pkg-config options
-  local value
-  value=$(pkg-config "${@:3}" --variable="$1" LucorSDK)
-  [ "$value" = "$2" ] || { echo "pkg-config ${*:3} --variable=$1 gives '$value', not '$2'"; exit 1; }
-}
-check_pc_path libdir "$prefix/${libdir#"$stage/"}"
-check_pc_path includedir "$prefix/include"
-check_pc_path libdir "$libdir" --define-prefix
-check_pc_path includedir "$stage/include" --define-prefix
-cc -o "$work/pc-consumer" "$source_dir/consumer.c" $(pkg-config --define-prefix --cflags --libs LucorSDK) \
-  -Wl,-rpath,"$(pkg-config --define-prefix --variable=libdir LucorSDK)"
-consumer_runpath=$(readelf -d "$work/pc-consumer" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-[ "$consumer_runpath" = "$libdir" ] || { echo "the consumer's RUNPATH is '$consumer_runpath', not $libdir"; exit 1; }
-env -u LD_LIBRARY_PATH "$work/pc-consumer"
+# pkg-config.
+"$source_dir/CheckPkgConfig.sh" "$stage" "$prefix"

@@ -1,7 +1,7 @@
 /* A host written in C that uses the library end to end through its exported
  * functions: search, connect, every transaction type, the object model,
  * parameter files, software trigger, callbacks, disconnect and exit. Run
- * beside lucor-sim (tests/support/run-with-simulator, which names the number
+ * beside lucor-sim (tools/scripts/run-with-simulator, which names the number
  * of controllers and the folder of their serial ports) inside the private
  * network namespace and under valgrind's memcheck. Exit status 0 when every
  * check held. */
