@@ -109,9 +109,16 @@ private:
     void InstallShortcuts();
     // The controller list's columns as wide as their texts, all in view.
     void FitControllerColumns();
+    // Enables the actions for the selected controller's state and shows the
+    // rows' states and its log, without touching the values the panels show
+    // (unsent edits stay). True when a controller is selected and idle, so
+    // that its values may be shown.
+    bool ShowControllerState();
     // Sets every row's state icon and tool tip, and watches the rows shown
     // connected.
     void ShowRowStates();
+    // A modal dialog, file dialog or message box is open above the window.
+    bool IsDialogOpen() const;
     // A device may end its connection while nothing of the window talks to
     // it: the rows shown connected are asked again now and then.
     void OnConnectionWatch();

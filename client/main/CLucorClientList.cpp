@@ -7,6 +7,7 @@
 #include "main/DeviceText.h"
 #include "main/TTreeWidgetItem.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QTimer>
@@ -187,6 +188,13 @@ void CLucorClient::OnSetIpController()
 
 void CLucorClient::UpdateControllerActions()
 {
+    // Every completed operation shows the values the library now holds.
+    if (ShowControllerState())
+        ShowControllerValues(SelectedController());
+}
+
+bool CLucorClient::ShowControllerState()
+{
     const ILuController selected = SelectedController();
     // One transaction at a time for the whole program, whichever controller
     // is selected.
@@ -218,11 +226,9 @@ void CLucorClient::UpdateControllerActions()
     m_broadcastButton->setEnabled(isSelected && connected && network && isNWLU4);
     m_firmwareUpdateButton->setEnabled(isSelected && connected && !IsTransactionPending());
 
-    if (idle && isSelected)
-        ShowControllerValues(selected);
-
     ShowRowStates();
     RefreshLogView(selected, MinPriority());
+    return idle && isSelected;
 }
 
 void CLucorClient::ShowRowStates()
@@ -253,16 +259,26 @@ void CLucorClient::ShowRowStates()
         m_connectionWatch->start();
 }
 
+bool CLucorClient::IsDialogOpen() const
+{
+    // The window is application modal itself.
+    const QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal != this;
+}
+
 void CLucorClient::OnConnectionWatch()
 {
-    // A search or a polled transaction ends with a refresh of its own.
-    if (m_busy || IsTransactionPending())
+    // A search or a polled transaction ends with a refresh of its own. The
+    // code that opened a dialog (a question, a file dialog, a tool) goes on
+    // from what the window shows when the dialog ends: the watch waits for
+    // that end and looks then.
+    if (m_busy || IsTransactionPending() || IsDialogOpen())
         return;
     // The selected controller decides the buttons: it is asked every time,
-    // and its loss refreshes the whole window as a failed connect does. The
-    // other rows take turns, one at a time, so the cost stays the same
-    // however many are connected; their loss changes only the rows, and the
-    // panels keep their unsent edits.
+    // and its loss shows in its row and the buttons as after a failed
+    // connect. The other rows take turns, one at a time, so the cost stays
+    // the same however many are connected; their loss changes only the
+    // rows. The panels keep their unsent edits either way.
     const ILuController selected = SelectedController();
     std::vector<ILuController> others;
     bool selectedShownConnected = false;
@@ -273,7 +289,7 @@ void CLucorClient::OnConnectionWatch()
             others.push_back(controller);
     }
     if (selectedShownConnected && !selected.IsConnected()) {
-        UpdateControllerActions();
+        ShowControllerState();
         return;
     }
     if (others.empty())

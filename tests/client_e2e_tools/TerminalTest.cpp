@@ -89,6 +89,37 @@ TEST_F(SimulatedTerminal, SerialControllerIsDisconnectedMeanwhileAndConnectedAga
     EXPECT_EQ(window->m_userNameLabel->text(), "Bench 1");
 }
 
+// However long the terminal stays open, the serial controller it let go of
+// and took again shows connected afterwards, as the library has it.
+TEST_F(SimulatedTerminal, SerialControllerShowsConnectedAfterALongSession)
+{
+    AddSerial(sim::DefaultSerialConfig(0));
+    ASSERT_NO_FATAL_FAILURE(FindAndConnect(false, "Bench 1"));
+    const QTreeWidgetItem* row = window->m_controllersTree->topLevelItem(0);
+
+    bool disconnectedMeanwhile = false;
+    WithTerminal([&](CUdpDlg&) {
+        disconnectedMeanwhile = !Selected().IsConnected();
+        // Time enough for the window's watch to have looked twice.
+        QTest::qWait(2500);
+    });
+    ASSERT_TRUE(disconnectedMeanwhile);
+    ASSERT_TRUE(Selected().IsConnected());
+
+    const auto expectConnectedShown = [&] {
+        EXPECT_EQ(row->toolTip(0).toStdString(), "Connected");
+        EXPECT_TRUE(window->m_tabWidget->isTabEnabled(0));
+        EXPECT_FALSE(window->m_connectButton->isEnabled());
+        EXPECT_TRUE(window->m_disconnectButton->isEnabled());
+        EXPECT_TRUE(window->m_readButton->isEnabled());
+    };
+    expectConnectedShown();
+    // And so it stays while the watch goes on.
+    QTest::qWait(1500);
+    expectConnectedShown();
+    EXPECT_TRUE(Selected().IsConnected());
+}
+
 TEST_F(SimulatedTerminal, NetworkControllerGivesTheDirectedBroadcastWhichItAnswers)
 {
     AddNetwork(sim::DefaultNetworkConfig(0));
