@@ -20,7 +20,7 @@ std::unique_ptr<CBenchWorld> g_world;
 
 QString ControllerAddress(int n)
 {
-    return QString("127.0.0.%1").arg(10 + n);
+    return QString("10.231.0.%1").arg(64 + n);
 }
 
 std::unique_ptr<sim::CSimulator> StartSimulator(int controllers)

@@ -18,7 +18,8 @@ namespace lucor::bench {
 // connected and idle, as on a line.
 constexpr int WORLD_CONTROLLERS = 32;
 
-// Simulated network controller n of a benchmark listens on this address.
+// Simulated network controller n of a benchmark listens on this address,
+// on the link of vb0 (scripts/bench makes 10.231.0.64/26 local there).
 QString ControllerAddress(int n);
 // A simulator with this many network controllers, started.
 std::unique_ptr<sim::CSimulator> StartSimulator(int controllers);

@@ -1,14 +1,15 @@
 // The set-address dialog over the real library: a simulated controller takes
 // the new settings (a fixed address, or DHCP without a group), and
 // one that never answers leaves the dialog open.
+#include "CNetnsChanges.h"
 #include "SimulatedWindow.h"
 
 #include "main/CSetDeviceIpDlg.h"
 
-#include <QProcess>
 #include <QSet>
 
 #include <functional>
+#include <string>
 
 namespace lucor::test {
 namespace {
@@ -88,6 +89,16 @@ protected:
         return senders;
     }
 
+    // The controller's new address on its link, taken back when the test
+    // ends (only inside the private namespace; the guard of this program
+    // sees to it).
+    void AddNewAddressToTheNamespace()
+    {
+        const std::string entry = kNewAddress.toStdString() + "/24 dev vb0";
+        ASSERT_TRUE(addresses.Ip("addr add " + entry, "addr del " + entry));
+    }
+
+    CNetnsChanges addresses;
     int device = -1;
     QElapsedTimer clock;
     qint64 changeMs = 0;
@@ -95,12 +106,6 @@ protected:
     QStringList entriesAfterOk;
     std::vector<SeenBox> seen;
 };
-
-// Only inside the private namespace (the guard of this program sees to it).
-void AddNewAddressToTheNamespace()
-{
-    ASSERT_EQ(QProcess::execute("ip", {"addr", "add", kNewAddress + "/24", "dev", "vb0"}), 0);
-}
 
 TEST_F(SimulatedSetAddress, ControllerMovesAndTheSearchAfterwardsListsItWithItsNewNameAndGroup)
 {

@@ -50,13 +50,12 @@ QString RefusalRow(const QString& name)
 class SimulatedBroadcast : public SimulatedWindowTest
 {
 protected:
-    // Controller n of the defaults in the group; the third and fourth have
-    // no veth address of their own.
+    // Controller n of the defaults in the group, on link n % 2; the third
+    // and fourth at further addresses of their links.
     int Add(int n, int group, const QString& name = QString())
     {
-        sim::ControllerConfig config = sim::DefaultNetworkConfig(n);
-        if (n >= 2)
-            config.address = QString("127.0.0.%1").arg(n + 1);
+        sim::ControllerConfig config =
+            n >= 2 ? NetworkOnLink(addresses, n, n % 2, n + 1) : sim::DefaultNetworkConfig(n);
         config.group = group;
         if (!name.isEmpty())
             config.name = name;
@@ -196,15 +195,17 @@ protected:
         seen = script.Seen();
     }
 
-    // Copies of the broadcast that reached the controllers (one through
-    // each address of the namespace).
-    int BroadcastCopies() const
+    // Copies of the broadcast that reached the controller (one through
+    // each address of the namespace on its link).
+    int BroadcastCopies(int index) const
     {
         int copies = 0;
         for (const sim::ReceivedDatagram& datagram : simulator.ReceivedDatagrams())
-            copies += datagram.bytes.startsWith("Norvake#G#") ? 1 : 0;
+            copies += datagram.bytes.startsWith("Norvake#G#") && datagram.reached.contains(index) ? 1 : 0;
         return copies;
     }
+
+    CNetnsChanges addresses;
 
     qint64 callMs = 0;
     double timeoutAtResult = 0;
@@ -267,7 +268,7 @@ TEST_F(SimulatedBroadcast, OnlyTheControllerThatDidNotTakeThemIsListed)
     EXPECT_EQ(box.fontFamily, "Courier New");
     EXPECT_GE(box.width, 500);
     // One row for each copy of the broadcast the refusing controller answered.
-    const int copies = BroadcastCopies();
+    const int copies = BroadcastCopies(refusing);
     ASSERT_GT(copies, 0);
     EXPECT_EQ(box.text, QString(RefusalRow(refusingName) + "\n").repeated(copies));
     EXPECT_GE(callMs, 3000);
@@ -275,6 +276,7 @@ TEST_F(SimulatedBroadcast, OnlyTheControllerThatDidNotTakeThemIsListed)
     EXPECT_EQ(OperationTimeout(), 10.0);
 
     ExpectHoldsTheEditedValues(third);
+    EXPECT_GT(BroadcastCopies(otherGroup), 0) << "it heard the broadcast and kept to its group";
     const sim::ControllerState other = simulator.State(otherGroup);
     EXPECT_EQ(other.runningModeCode, untouched.runningModeCode);
     EXPECT_EQ(other.triggerEdgeCode, untouched.triggerEdgeCode);

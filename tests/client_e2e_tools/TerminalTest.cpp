@@ -1,6 +1,7 @@
 // The terminal (F3) opened from the main window for controllers the real
 // library found: a serial one lets go of its line while the terminal is
-// open, a network one gives the terminal its directed broadcast.
+// open, a network one gives the terminal its directed broadcast; with
+// nothing selected, its limited broadcast reaches the link its route leaves by.
 #include "SimulatedWindow.h"
 
 #include "tools/CUdpDlg.h"
@@ -152,10 +153,10 @@ TEST_F(SimulatedTerminal, NetworkControllerGivesTheDirectedBroadcastWhichItAnswe
     EXPECT_TRUE(Selected().IsConnected());
 }
 
-TEST_F(SimulatedTerminal, WithNothingSelectedTheLimitedBroadcastReachesEveryController)
+TEST_F(SimulatedTerminal, WithNothingSelectedTheLimitedBroadcastReachesTheControllersOfItsRoutesLink)
 {
     // One controller on each of the namespace's two networks, none listed.
-    AddNetwork(sim::DefaultNetworkConfig(0));
+    const int routesLink = AddNetwork(sim::DefaultNetworkConfig(0));
     AddNetwork(sim::DefaultNetworkConfig(1));
     StartSimulator();
 
@@ -165,18 +166,18 @@ TEST_F(SimulatedTerminal, WithNothingSelectedTheLimitedBroadcastReachesEveryCont
         address = terminal.m_address->text();
         terminal.m_message->setPlainText("Norvake#D");
         QTest::mouseClick(terminal.m_sendButton, Qt::LeftButton);
-        WaitUntil([&] {
-            const QString text = terminal.m_received->toPlainText();
-            return text.contains("IP Address:10.231.0.2,") && text.contains("IP Address:10.231.1.2,");
-        });
+        WaitUntil([&] { return terminal.m_received->toPlainText().contains("IP Address:10.231.0.2,"); });
         received = terminal.m_received->toPlainText();
     });
     EXPECT_EQ(address, "255.255.255.255");
     // Sent once, from the terminal's own socket, as a host with a default
-    // route sends it; both controllers answer from their own addresses.
+    // route sends it: out through that route's link (va0's), where only
+    // the controller on that link hears it and answers from its own address.
     EXPECT_TRUE(received.contains("[Received from IP Address:10.231.0.2, UDP Port:30311]")) << received.toStdString();
-    EXPECT_TRUE(received.contains("[Received from IP Address:10.231.1.2, UDP Port:30311]")) << received.toStdString();
+    EXPECT_FALSE(received.contains("IP Address:10.231.1.2,")) << received.toStdString();
     ExpectOnlyFromOneSocket("Norvake#D");
+    for (const sim::ReceivedDatagram& datagram : simulator.ReceivedDatagrams())
+        EXPECT_EQ(datagram.reached, QList<int>({routesLink}));
 }
 
 } // namespace

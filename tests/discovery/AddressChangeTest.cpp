@@ -16,7 +16,9 @@ protected:
     void SetUp() override
     {
         DiscoveryFixture::SetUp();
-        device = AddNetwork(DefaultNetworkConfig(0));
+        // On the second link, which a send that names no source address
+        // (leaving by the route of 255.255.255.255) would never reach.
+        device = AddNetwork(DefaultNetworkConfig(1));
         Start();
         ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
         ASSERT_EQ(Listed().size(), 1u);
@@ -51,22 +53,22 @@ protected:
 
 TEST_F(AddressChangeTest, TheDeviceTakesTheChangeAndTheCallReturnsAfterTheDevicesPause)
 {
-    ASSERT_TRUE(Change({"10.231.0.2", "255.255.255.0", "PERSISTENT", "Line A", "26"}));
+    ASSERT_TRUE(Change({"10.231.1.2", "255.255.255.0", "PERSISTENT", "Line A", "26"}));
     EXPECT_GE(elapsedMs, 10000);
     EXPECT_LT(elapsedMs, 12000);
-    EXPECT_GE(ReceivedDatagrams("Norvake#I#02A0B1C20000#F#10.231.0.2#255.255.255.0#Line A#1a"), 1);
+    EXPECT_GE(ReceivedDatagrams("Norvake#I#02A0B1C20001#F#10.231.1.2#255.255.255.0#Line A#1a"), 1);
     EXPECT_EQ(simulator.Config(device).name, "Line A");
     EXPECT_EQ(simulator.Config(device).group, 26);
     EXPECT_FALSE(simulator.Config(device).dhcp);
 
     // The object shows the device as it was found until the next search.
-    EXPECT_EQ(controller->GetUserDefinedName(), "Line 1");
+    EXPECT_EQ(controller->GetUserDefinedName(), "Line 2");
     EXPECT_EQ(controller->GetUserDefinedGroup(), "1");
     ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
     ASSERT_EQ(Listed().size(), 1u);
     EXPECT_EQ(Listed()[0]->GetUserDefinedName(), "Line A");
     EXPECT_EQ(Listed()[0]->GetUserDefinedGroup(), "26");
-    EXPECT_EQ(Listed()[0]->GetConnectionParam(0), "10.231.0.2");
+    EXPECT_EQ(Listed()[0]->GetConnectionParam(0), "10.231.1.2");
 }
 
 TEST_F(AddressChangeTest, RefusedListsSendNothingAndAnUnansweredChangeFailsAfterThreeTries)
@@ -85,7 +87,7 @@ TEST_F(AddressChangeTest, RefusedListsSendNothingAndAnUnansweredChangeFailsAfter
         EXPECT_LT(elapsedMs, 300);
     }
     // Nothing changes while the connection is open.
-    const std::vector<std::string> valid = {"10.231.0.2", "255.255.255.0", "DHCP", "Line B", "3"};
+    const std::vector<std::string> valid = {"10.231.1.2", "255.255.255.0", "DHCP", "Line B", "3"};
     ASSERT_TRUE(controller->Connect());
     EXPECT_FALSE(Change(valid));
     controller->Disconnect();
@@ -105,5 +107,5 @@ TEST_F(AddressChangeTest, RefusedListsSendNothingAndAnUnansweredChangeFailsAfter
     EXPECT_FALSE(senders.isEmpty());
     for (auto it = senders.begin(); it != senders.end(); ++it)
         EXPECT_EQ(it.value(), 3) << qPrintable(it.key());
-    EXPECT_EQ(simulator.Config(device).name, "Line 1");
+    EXPECT_EQ(simulator.Config(device).name, "Line 2");
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // A search end to end: the simulator's controllers on the veth addresses of
-// the private namespace (and on further loopback addresses), serial ones on
-// pseudo-terminals linked into a folder of the test's own, and the API with
-// its worker thread.
+// the private namespace (and on further addresses of its links), serial ones
+// on pseudo-terminals linked into a folder of the test's own, and the API
+// with its worker thread.
 #include "WorkerCall.h"
 #include "SimulatorSteps.h"
 
@@ -62,13 +62,8 @@ protected:
 
     int AddSerial(const sim::ControllerConfig& config) { return AddSerialController(simulator, config); }
 
-    // Controller n of the simulator's defaults at another local address.
-    static sim::ControllerConfig NetworkAt(int n, const QString& address)
-    {
-        sim::ControllerConfig config = sim::DefaultNetworkConfig(n);
-        config.address = address;
-        return config;
-    }
+    // Controller n of the simulator's defaults at 10.231.link.host.
+    sim::ControllerConfig NetworkOn(int n, int link, int host) { return NetworkOnLink(links, n, link, host); }
 
     void Start() { ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError()); }
 
@@ -103,6 +98,7 @@ protected:
     }
 
     QTemporaryDir ports;
+    CNetnsChanges links; // taken back after the simulator has gone
     sim::CSimulator simulator;
     CLucorAPI* api = nullptr;
     qint64 elapsedMs = 0;

@@ -131,19 +131,19 @@ TEST_F(DiscoveryTest, ControllersOnBothNetworksAndASerialLineAreListedAsTheyRepo
     b.hardwareVersion = "3.1";
     b.idCheckMode = "";
     const int lineB = AddNetwork(b);
-    // One device answering through two addresses.
-    AddNetwork(NetworkAt(2, "127.0.0.2"));
-    AddNetwork(NetworkAt(2, "127.0.0.3"));
+    // One device answering through two addresses, one on each link.
+    AddNetwork(NetworkOn(2, 0, 3));
+    AddNetwork(NetworkOn(2, 1, 3));
     const int bench = AddSerial(DefaultSerialConfig(0));
 
     // Answers that must list nothing.
-    ControllerConfig otherModel = NetworkAt(4, "127.0.0.4");
+    ControllerConfig otherModel = NetworkOn(4, 0, 4);
     otherModel.model = "VANT-NWLU2";
     AddNetwork(otherModel);
-    ControllerConfig otherFamily = NetworkAt(5, "127.0.0.5");
+    ControllerConfig otherFamily = NetworkOn(5, 1, 5);
     otherFamily.family = "PWLUX";
     AddNetwork(otherFamily);
-    ControllerConfig tooManyChannels = NetworkAt(6, "127.0.0.6");
+    ControllerConfig tooManyChannels = NetworkOn(6, 0, 6);
     tooManyChannels.faults.reportedCount = 65;
     AddNetwork(tooManyChannels);
     ControllerConfig silentSerial = DefaultSerialConfig(1);
@@ -185,8 +185,23 @@ TEST_F(DiscoveryTest, ControllersOnBothNetworksAndASerialLineAreListedAsTheyRepo
     }
     ILuController* twice = BySerialNumber(DefaultNetworkConfig(2).mac);
     ASSERT_NE(twice, nullptr);
-    EXPECT_TRUE(twice->GetConnectionParam(0) == "127.0.0.2" || twice->GetConnectionParam(0) == "127.0.0.3");
+    EXPECT_TRUE(twice->GetConnectionParam(0) == "10.231.0.3" || twice->GetConnectionParam(0) == "10.231.1.3");
     EXPECT_EQ(Listed().size(), 4u);
+    // The search reached both links by itself: every network controller
+    // heard it, each only through its own link.
+    for (int index = 0; index < simulator.ControllerCount(); ++index) {
+        if (simulator.Endpoint(index).kind != ControllerKind::Network)
+            continue;
+        const QString link = simulator.Config(index).address.section('.', 0, 2) + '.';
+        int heard = 0;
+        for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams()) {
+            if (datagram.reached.contains(index)) {
+                ++heard;
+                EXPECT_TRUE(datagram.senderAddress.startsWith(link)) << qPrintable(datagram.senderAddress);
+            }
+        }
+        EXPECT_GT(heard, 0) << qPrintable(simulator.Config(index).address);
+    }
 
     // The serial exchanges as the wire carried them; the silent port was
     // probed and never asked for more; the unfinished one was asked three times.
@@ -235,8 +250,7 @@ TEST_F(DiscoveryTest, FaultyDevicesNeitherHoldTheSearchNorLeaveControllersBehind
     std::vector<int> indexes;
     for (size_t n = 0; n < cases.size(); ++n) {
         const bool network = cases[n].kind == ControllerKind::Network;
-        ControllerConfig config =
-            network ? NetworkAt(int(n), QString("127.0.0.%1").arg(n + 2)) : DefaultSerialConfig(int(n));
+        ControllerConfig config = network ? NetworkOn(int(n), int(n % 2), int(n) + 3) : DefaultSerialConfig(int(n));
         cases[n].fault(config.faults);
         indexes.push_back(network ? AddNetwork(config) : AddSerial(config));
     }
@@ -327,8 +341,8 @@ TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
 {
     const int idle = AddNetwork(DefaultNetworkConfig(0));
     const int busy = AddNetwork(DefaultNetworkConfig(1));
-    const int gone = AddNetwork(NetworkAt(2, "127.0.0.2"));
-    const int unconnected = AddNetwork(NetworkAt(3, "127.0.0.3"));
+    const int gone = AddNetwork(NetworkOn(2, 0, 3));
+    const int unconnected = AddNetwork(NetworkOn(3, 1, 3));
     Start();
     ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
     ASSERT_EQ(Listed().size(), 4u);
@@ -369,7 +383,7 @@ TEST_F(DiscoveryTest, ASearchKeepsConnectedControllersAsTheyAre)
     simulator.SetFaults(gone, silent);
     // The same device once more, reporting its MAC in lower case: as text
     // it is not the listed controller's address.
-    ControllerConfig lowerCase = NetworkAt(0, "127.0.0.4");
+    ControllerConfig lowerCase = NetworkOn(0, 1, 4);
     lowerCase.faults.lowerCaseMac = true;
     AddNetwork(lowerCase);
     simulator.ClearReceived();
@@ -456,7 +470,7 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
     current->SetValue(1.5);
     movingController->SetRunningMode(RUNNING_MODE_CONTINUOUS);
 
-    ControllerConfig moved = NetworkAt(0, "127.0.0.5");
+    ControllerConfig moved = NetworkOn(0, 1, 5);
     moved.lighthead = original.lighthead;
     moved.maxContinuousCurrentMa = 3000;
     moved.name = "Moved";
@@ -494,7 +508,7 @@ TEST_F(DiscoveryTest, ADeviceFoundAgainGetsItsDroppedControllerBackRefreshed)
         SCOPED_TRACE("found again at another address");
         ExpectCarries(movingController,
                       {"VANT-NWLU4", 4, 1, 4, 3.0, 20.0, 5.0, 48.0, "1.2.9", "2.0", false, CONNECTION_NETWORK,
-                       {"127.0.0.5", "255.255.255.0", "DHCP"}, "02:A0:B1:C2:00:00", "Moved", "26",
+                       {"10.231.1.5", "255.255.255.0", "DHCP"}, "02:A0:B1:C2:00:00", "Moved", "26",
                        {"ID Check Mode=Auto"}});
     }
     {

@@ -2,6 +2,7 @@
 // private namespace, the simulator's controllers decode the body and answer.
 #include "BroadcastSamples.h"
 #include "CNetnsChanges.h"
+#include "SimulatorSteps.h"
 
 #include "simulator/CSimulator.h"
 
@@ -58,13 +59,11 @@ protected:
         lucor_ExitLucorAPI();
     }
 
-    // Controller n ("Line n+1") in the group; the third one has no veth
-    // address of its own, but every controller answers on the shared UDP port.
+    // Controller n ("Line n+1") in the group, on link n % 2; the third one
+    // and later at a further address of their link.
     void Add(int n, int group, const ControllerFaults& faults = {})
     {
-        ControllerConfig config = DefaultNetworkConfig(n);
-        if (n >= 2)
-            config.address = QString("127.0.0.%1").arg(n);
+        ControllerConfig config = n >= 2 ? NetworkOnLink(links, n, n % 2, n + 1) : DefaultNetworkConfig(n);
         config.group = group;
         config.faults = faults;
         ASSERT_EQ(simulator.AddNetworkController(config), n) << qPrintable(simulator.LastError());
@@ -93,6 +92,7 @@ protected:
     }
 
     lucor_ILucorAPI* api = nullptr;
+    CNetnsChanges links; // taken back after the simulator has gone
     CSimulator simulator;
     // Rows are appended to what the caller's list holds.
     std::vector<std::string> rows{"earlier row"};
@@ -148,12 +148,20 @@ TEST_F(GroupBroadcastTest, EveryRefusalOfTheGroupIsListedForEachAnswer)
     ASSERT_TRUE(simulator.Start());
 
     ASSERT_TRUE(Broadcast(ProgramList("5"), 0.5));
-    // One answer per copy of the broadcast that reached the controller.
-    const int copies = simulator.ReceivedDatagrams().size();
+    // One answer per copy of the broadcast that reached the controller; the
+    // other group's controller heard it too.
+    const auto copiesTo = [this](int index) {
+        int copies = 0;
+        for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams())
+            copies += datagram.reached.contains(index) ? 1 : 0;
+        return copies;
+    };
+    const int copies = copiesTo(1);
     ASSERT_GT(copies, 0);
     EXPECT_EQ(rows.size(), 1u + static_cast<size_t>(copies));
     EXPECT_EQ(rows.front(), "earlier row");
     EXPECT_EQ(RowsOf("Line 2"), copies);
+    EXPECT_GT(copiesTo(2), 0);
     EXPECT_EQ(RowsOf("Line 3"), 0);
 }
 

@@ -1,11 +1,13 @@
 // Network controllers: discovery, address change and group broadcast over
 // UDP 30311, the text protocol over TCP 30313. Runs inside the private namespace.
+#include "CNetnsChanges.h"
 #include "SimClients.h"
 
 #include "simulator/CSimulator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -16,6 +18,11 @@ namespace {
 
 constexpr quint16 kTcpPort = 30313;
 const QString kBroadcast = "255.255.255.255";
+// Local addresses whose limited broadcasts leave through the first and the
+// second network's link, and through the loopback.
+const QString kFirstLink = "10.231.0.1";
+const QString kSecondLink = "10.231.1.1";
+const QString kLoopback = "127.0.0.1";
 
 class NetworkTest : public ::testing::Test
 {
@@ -35,17 +42,19 @@ protected:
         return CStreamClient::ConnectTcp(endpoint.address, endpoint.tcpPort);
     }
 
-    // The answers to one datagram from 10.231.0.1.
-    QList<ReceivedDatagram> SendTo(const QString& destination, const QByteArray& datagram, int ms = 300)
+    // The answers to one datagram from a local address: from 10.231.0.1 a
+    // limited broadcast leaves through the first network's link.
+    QList<ReceivedDatagram> SendTo(const QString& destination, const QByteArray& datagram,
+                                   const QString& from = kFirstLink)
     {
-        CDatagramClient client("10.231.0.1");
-        EXPECT_TRUE(client.IsBound());
-        EXPECT_TRUE(client.Send(destination, CSimulator::kUdpPort, datagram));
-        return client.Collect(ms);
+        CDatagramClient client(from);
+        EXPECT_TRUE(client.IsBound()) << qPrintable(from);
+        EXPECT_TRUE(client.Send(destination, CSimulator::kUdpPort, datagram)) << qPrintable(destination);
+        return client.Collect(300);
     }
-    QList<ReceivedDatagram> Broadcast(const QByteArray& datagram, int ms = 300)
+    QList<ReceivedDatagram> Broadcast(const QByteArray& datagram, const QString& from = kFirstLink)
     {
-        return SendTo(kBroadcast, datagram, ms);
+        return SendTo(kBroadcast, datagram, from);
     }
 
     // The addresses the datagrams came from; each must have come from port 30311.
@@ -87,13 +96,16 @@ protected:
 
 } // namespace
 
-TEST_F(NetworkTest, EveryControllerAnswersADiscoveryBroadcast)
+TEST_F(NetworkTest, EveryControllerAnswersADiscoveryBroadcastThroughItsLink)
 {
-    const QList<ReceivedDatagram> answers = Broadcast("Norvake#D");
+    const QList<ReceivedDatagram> answers = Broadcast("Norvake#D") + Broadcast("Norvake#D", kSecondLink);
     ASSERT_FALSE(answers.isEmpty());
     EXPECT_EQ(Macs(answers), std::set<QByteArray>({Mac(0), Mac(1)}));
-    // One identification per controller for every copy of the broadcast that arrived.
-    EXPECT_EQ(answers.size(), 2 * simulator.ReceivedDatagrams().size());
+    // One identification for every copy of a broadcast that reached a controller.
+    int heard = 0;
+    for (const ReceivedDatagram& d : simulator.ReceivedDatagrams())
+        heard += d.reached.size();
+    EXPECT_EQ(answers.size(), heard);
     EXPECT_EQ(simulator.ReceivedDatagrams().first().bytes, "Norvake#D");
     for (const ReceivedDatagram& d : answers)
         EXPECT_EQ(d.senderPort, CSimulator::kUdpPort);
@@ -103,6 +115,52 @@ TEST_F(NetworkTest, EveryControllerAnswersADiscoveryBroadcast)
                    "#F#0AE70002#FFFFFF00\rVN#Line 1\rVA#Auto\rVT#VANT-NWLU4#4#1#4\rVL#5000#20000#5#48\rVG#01";
     }));
     EXPECT_TRUE(Broadcast("Norvake#X").isEmpty());
+}
+
+// Separate networks: a broadcast reaches only the devices on the link it was
+// sent through, whatever their own mask says; a datagram to a controller's
+// own address reaches it from any link.
+TEST_F(NetworkTest, ABroadcastIsAnsweredOnlyByTheControllersOfTheLinkItArrivedOn)
+{
+    lucor::test::CNetnsChanges changes;
+    ASSERT_TRUE(changes.Ip("addr add 10.231.0.3/24 dev vb0", "addr del 10.231.0.3/24 dev vb0"));
+    ASSERT_TRUE(changes.Ip("addr add 10.231.1.3/24 dev vb1", "addr del 10.231.1.3/24 dev vb1"));
+    ControllerConfig wide = DefaultNetworkConfig(3); // its own network takes in the first link too
+    wide.address = "10.231.1.3";
+    wide.mask = "255.255.0.0";
+    ControllerConfig loopback = DefaultNetworkConfig(4);
+    loopback.address = "127.0.0.2";
+    ControllerConfig beside = DefaultNetworkConfig(2);
+    beside.address = "10.231.0.3";
+    ASSERT_EQ(simulator.AddNetworkController(beside), 2) << qPrintable(simulator.LastError());
+    ASSERT_EQ(simulator.AddNetworkController(wide), 3) << qPrintable(simulator.LastError());
+    ASSERT_EQ(simulator.AddNetworkController(loopback), 4) << qPrintable(simulator.LastError());
+
+    const struct
+    {
+        const char* name;
+        QString from;
+        QString destination;
+        QList<int> reached;
+    } cases[] = {
+        {"limited broadcast through the first link", kFirstLink, kBroadcast, {0, 2}},
+        {"limited broadcast through the second link", kSecondLink, kBroadcast, {1, 3}},
+        {"limited broadcast through the loopback", kLoopback, kBroadcast, {4}},
+        {"the second network's broadcast address from the first", kFirstLink, "10.231.1.255", {1}},
+        {"a controller of the second link from the first", kFirstLink, "10.231.1.3", {3}},
+    };
+    for (const auto& c : cases) {
+        simulator.ClearReceived();
+        const QList<ReceivedDatagram> answers = SendTo(c.destination, "Norvake#D", c.from);
+        std::set<std::string> expected;
+        for (int index : c.reached)
+            expected.insert(simulator.Config(index).address.toStdString());
+        EXPECT_EQ(SenderAddresses(answers), expected) << c.name;
+        const QList<ReceivedDatagram> arrived = simulator.ReceivedDatagrams();
+        EXPECT_FALSE(arrived.isEmpty()) << c.name;
+        for (const ReceivedDatagram& d : arrived)
+            EXPECT_EQ(d.reached, c.reached) << c.name;
+    }
 }
 
 TEST_F(NetworkTest, ReadAllOverTcpOnTheControllersOwnAddress)
@@ -163,7 +221,8 @@ TEST_F(NetworkTest, AddressChangeMovesTheController)
     EXPECT_EQ(SenderAddresses(answers), std::set<std::string>({"10.231.0.2"}));
     EXPECT_EQ(SenderAddresses(SendTo("10.231.0.255", "Norvake#D")), std::set<std::string>())
         << "no longer in that network";
-    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>({"127.0.0.5", "10.231.1.2"}));
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>()) << "no longer on that link";
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D", kLoopback)), std::set<std::string>({"127.0.0.5"}));
 
     const ControllerEndpoint endpoint = simulator.Endpoint(0);
     EXPECT_EQ(endpoint.address, "127.0.0.5");
@@ -173,12 +232,13 @@ TEST_F(NetworkTest, AddressChangeMovesTheController)
     ASSERT_TRUE(moved);
     EXPECT_TRUE(moved->Exchange("RV\r", "V!").contains("VN#Moved"));
 
-    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#I#" + Mac(1) + "#F#192.0.2.7#255.255.255.0#Away")),
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#I#" + Mac(1) + "#F#192.0.2.7#255.255.255.0#Away", kSecondLink)),
               std::set<std::string>({"10.231.1.2"}));
     EXPECT_FALSE(simulator.Endpoint(1).listening) << "not an address of this machine";
     // Like a device given an address of another network, it still answers
-    // broadcasts, from that address.
-    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>({"127.0.0.5", "192.0.2.7"}));
+    // the broadcasts of its link, from that address.
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D", kSecondLink)), std::set<std::string>({"192.0.2.7"}));
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>());
 }
 
 TEST_F(NetworkTest, GroupBroadcastReachesItsGroupOnly)
@@ -187,7 +247,12 @@ TEST_F(NetworkTest, GroupBroadcastReachesItsGroupOnly)
     body[1] = 2;  // continuous
     body[4] = 12; // 12 V
     body[64] = 100;
-    const QList<ReceivedDatagram> answers = Broadcast("Norvake#G#02#00#" + body.toHex().toUpper());
+    const QByteArray broadcast = "Norvake#G#02#00#" + body.toHex().toUpper();
+    // Through both links, so that the other group's controller hears it too.
+    const QList<ReceivedDatagram> answers = Broadcast(broadcast) + Broadcast(broadcast, kSecondLink);
+    const QList<ReceivedDatagram> arrived = simulator.ReceivedDatagrams();
+    ASSERT_TRUE(
+        std::any_of(arrived.begin(), arrived.end(), [](const ReceivedDatagram& d) { return d.reached.contains(0); }));
     ASSERT_FALSE(answers.isEmpty());
     EXPECT_EQ(Macs(answers), std::set<QByteArray>({Mac(1)}));
     EXPECT_TRUE(answers.first().bytes.endsWith("\rVG#02#48"));
@@ -205,22 +270,27 @@ TEST_F(NetworkTest, EachAnswerLeavesFromItsControllersOwnAddressAndPort)
     const struct
     {
         const char* name;
+        QString from;
         QString destination;
         QByteArray datagram;
         std::set<std::string> senders;
     } cases[] = {
-        {"discovery broadcast", kBroadcast, "Norvake#D", {"10.231.0.2", "10.231.1.2"}},
-        {"discovery to the first network", "10.231.0.255", "Norvake#D", {"10.231.0.2"}},
-        {"discovery to the second network", "10.231.1.255", "Norvake#D", {"10.231.1.2"}},
-        {"discovery to one controller", "10.231.1.2", "Norvake#D", {"10.231.1.2"}},
-        {"discovery to an address without a controller", "10.231.0.1", "Norvake#D", {}},
-        {"group broadcast", kBroadcast, "Norvake#G#02#00#" + body.toHex().toUpper(), {"10.231.1.2"}},
-        {"address change", kBroadcast, "Norvake#I#" + Mac(1) + "#F#10.231.1.2#255.255.255.0#Line 2#02", {"10.231.1.2"}},
-        {"application command", kBroadcast, "Norvake#E#" + Mac(0), {"10.231.0.2"}},
-        {"application command to its controller", "10.231.0.2", "Norvake#E#" + Mac(0), {"10.231.0.2"}},
+        {"discovery broadcast", kFirstLink, kBroadcast, "Norvake#D", {"10.231.0.2"}},
+        {"discovery to the first network", kFirstLink, "10.231.0.255", "Norvake#D", {"10.231.0.2"}},
+        {"discovery to the second network", kFirstLink, "10.231.1.255", "Norvake#D", {"10.231.1.2"}},
+        {"discovery to one controller", kFirstLink, "10.231.1.2", "Norvake#D", {"10.231.1.2"}},
+        {"discovery to an address without a controller", kFirstLink, "10.231.0.1", "Norvake#D", {}},
+        {"group broadcast", kSecondLink, kBroadcast, "Norvake#G#02#00#" + body.toHex().toUpper(), {"10.231.1.2"}},
+        {"address change",
+         kSecondLink,
+         kBroadcast,
+         "Norvake#I#" + Mac(1) + "#F#10.231.1.2#255.255.255.0#Line 2#02",
+         {"10.231.1.2"}},
+        {"application command", kFirstLink, kBroadcast, "Norvake#E#" + Mac(0), {"10.231.0.2"}},
+        {"application command to its controller", kFirstLink, "10.231.0.2", "Norvake#E#" + Mac(0), {"10.231.0.2"}},
     };
     for (const auto& c : cases) {
-        const QList<ReceivedDatagram> answers = SendTo(c.destination, c.datagram);
+        const QList<ReceivedDatagram> answers = SendTo(c.destination, c.datagram, c.from);
         EXPECT_EQ(SenderAddresses(answers), c.senders) << c.name;
         // An identification tells its sender's own address.
         for (const ReceivedDatagram& d : answers) {
@@ -233,7 +303,7 @@ TEST_F(NetworkTest, EachAnswerLeavesFromItsControllersOwnAddressAndPort)
 
 TEST_F(NetworkTest, BootloaderAnswersFromTheControllersAddressAndItsPort)
 {
-    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#B#" + Mac(1))), std::set<std::string>({"10.231.1.2"}));
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#B#" + Mac(1), kSecondLink)), std::set<std::string>({"10.231.1.2"}));
     ASSERT_TRUE(simulator.WaitUntil([&] { return simulator.Bootloader(1).active; }, 1000));
     CDatagramClient client("10.231.0.1");
     // Connect, device address 00 01 from the serial number's last four digits.

@@ -60,14 +60,17 @@ TEST(Program, ListsItsControllersAndServesThemUntilStopped)
     EXPECT_EQ(listing[2]["kind"], "serial");
     EXPECT_EQ(listing[2]["com"], "COM33");
 
-    CDatagramClient udp("10.231.1.1");
-    udp.Send("255.255.255.255", 30311, "Norvake#D");
-    const QList<ReceivedDatagram> answers = udp.Collect(300);
-    EXPECT_GE(answers.size(), 2);
-    QSet<QString> senders;
-    for (const ReceivedDatagram& answer : answers)
-        senders.insert(answer.senderAddress + ':' + QString::number(answer.senderPort));
-    EXPECT_EQ(senders, QSet<QString>({"10.231.0.2:30311", "10.231.1.2:30311"}));
+    // A limited broadcast through each link is answered by that link's controller.
+    for (int i = 0; i < 2; ++i) {
+        CDatagramClient udp(QString("10.231.%1.1").arg(i));
+        udp.Send("255.255.255.255", 30311, "Norvake#D");
+        const QList<ReceivedDatagram> answers = udp.Collect(300);
+        EXPECT_GE(answers.size(), 1);
+        QSet<QString> senders;
+        for (const ReceivedDatagram& answer : answers)
+            senders.insert(answer.senderAddress + ':' + QString::number(answer.senderPort));
+        EXPECT_EQ(senders, QSet<QString>({listing[i]["address"] + ":30311"}));
+    }
     for (int i = 0; i < 2; ++i) {
         auto tcp = CStreamClient::ConnectTcp(listing[i]["address"], 30313);
         ASSERT_TRUE(tcp);

@@ -301,13 +301,24 @@ quint32 CSimController::OwnAddress() const
     return ParseIPv4(m_device.Config().address).value_or(0);
 }
 
-bool CSimController::Hears(quint32 destination) const
+void CSimController::FollowLink(const std::vector<LocalNetwork>& networks)
 {
-    if (destination == INADDR_BROADCAST)
-        return true;
     const quint32 address = OwnAddress();
+    if (address != 0 && OnAnyLink(networks, address))
+        m_linkAddress = address;
+}
+
+bool CSimController::Hears(quint32 destination, int interfaceIndex, const std::vector<LocalNetwork>& networks) const
+{
+    const quint32 address = OwnAddress();
+    if (address == 0)
+        return false;
+    if (destination == address)
+        return true;
+    if (m_linkAddress == 0 || !OnLink(networks, interfaceIndex, m_linkAddress))
+        return false;
     const quint32 mask = ParseIPv4(m_device.Config().mask).value_or(0xFFFFFFFF);
-    return address != 0 && (destination == address || destination == (address | ~mask));
+    return destination == INADDR_BROADCAST || destination == (address | ~mask);
 }
 
 } // namespace lucor::sim

@@ -9,6 +9,7 @@
 #include "simulator/CPseudoTerminal.h"
 #include "simulator/CReplyShaper.h"
 #include "simulator/CStreamSession.h"
+#include "simulator/LocalNetworks.h"
 #include "simulator/SimConfig.h"
 
 #include <QByteArray>
@@ -60,10 +61,15 @@ public:
     // keeps quiet or its application is down. moved tells that the device
     // moved to a new address.
     QList<QByteArray> AnswerDatagram(const QByteArray& datagram, bool* moved);
-    // Network: whether a datagram sent to this address reaches the device:
-    // one to its own address, to the limited broadcast or to its network's
-    // broadcast address.
-    bool Hears(quint32 destination) const;
+    // Network: the link the device sits on is the one whose network holds
+    // its address; given an address of no local network, it stays on the
+    // link it was on, as a device keeps its cable.
+    void FollowLink(const std::vector<LocalNetwork>& networks);
+    // Network: whether a datagram sent to this address, arriving on that
+    // interface, reaches the device: one to its own address does; the
+    // limited broadcast and its network's broadcast address reach it only
+    // through its own link.
+    bool Hears(quint32 destination, int interfaceIndex, const std::vector<LocalNetwork>& networks) const;
     // Network: its address, 0 when it has none.
     quint32 OwnAddress() const;
 
@@ -107,6 +113,7 @@ private:
     CReplyShaper m_shaper;
     int m_listenFd = -1;
     int m_accepted = 0;
+    quint32 m_linkAddress = 0; // an address in the network of its link; 0 before it is known
     CPseudoTerminal m_terminal;
     QString m_comName;
     std::vector<std::unique_ptr<CStreamSession>> m_sessions;

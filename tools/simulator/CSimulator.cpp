@@ -2,6 +2,7 @@
 
 #include "simulator/CPseudoTerminal.h"
 #include "simulator/CSimController.h"
+#include "simulator/LocalNetworks.h"
 #include "simulator/UdpSockets.h"
 
 #include <sys/eventfd.h>
@@ -83,6 +84,7 @@ int CSimulator::AddNetworkController(const ControllerConfig& config)
     auto controller = std::make_unique<CSimController>(ControllerKind::Network, config);
     if (!OpenUdp() || !controller->OpenListener(&m_error))
         return -1;
+    controller->FollowLink(LocalNetworks());
     return Add(std::move(controller));
 }
 

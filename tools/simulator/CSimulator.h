@@ -47,6 +47,7 @@ struct ReceivedDatagram
     QString senderAddress;
     quint16 senderPort = 0;
     QByteArray bytes;
+    QList<int> reached; // the indexes of the controllers that heard it
 };
 
 class CSimulator
@@ -67,10 +68,11 @@ public:
 
     // Both return the controller's index, or -1 (see LastError). A network
     // controller listens on config.address at once; the first one also binds
-    // UDP 30311 on the any-address. A datagram there reaches the controllers
-    // whose address it was sent to, or all whose network a broadcast covers;
-    // each answers from its own address and port 30311. Controllers may be added before or after
-    // Start, not after Stop.
+    // UDP 30311 on the any-address. A datagram there reaches the controller
+    // whose address it was sent to; a broadcast reaches the controllers on
+    // the link it arrived on (whose network holds their address) that it
+    // covers. Each answers from its own address and port 30311. Controllers
+    // may be added before or after Start, not after Stop.
     int AddNetworkController(const ControllerConfig& config);
     int AddSerialController(const ControllerConfig& config);
 
@@ -101,7 +103,8 @@ public:
     QList<QByteArray> ReceivedLines(int index) const;
     QByteArray ReceivedBytes(int index) const;
     QList<QByteArray> ReceivedFirmware(int index) const;
-    // Every datagram that reached UDP 30311, in order.
+    // Every datagram that reached UDP 30311, in order, each with the
+    // controllers it reached.
     QList<ReceivedDatagram> ReceivedDatagrams() const;
     void ClearReceived();
 

@@ -3,6 +3,7 @@
 #include "simulator/CSimController.h"
 #include "simulator/CSimulator.h"
 
+#include "simulator/LocalNetworks.h"
 #include "simulator/UdpSockets.h"
 #include "simulator/Wire.h"
 
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <vector>
 
 namespace lucor::sim {
 
@@ -89,14 +92,21 @@ void CSimulator::ServeDatagrams(Clock::time_point now)
     if (m_udpFd < 0)
         return;
     IncomingDatagram datagram;
+    std::optional<std::vector<LocalNetwork>> networks; // read once a pass, when a datagram came
     while (ReceiveDatagram(m_udpFd, &datagram)) {
-        m_datagrams.append({IPv4Text(datagram.sender), datagram.senderPort, datagram.bytes});
+        m_datagrams.append({IPv4Text(datagram.sender), datagram.senderPort, datagram.bytes, {}});
+        QList<int>& reached = m_datagrams.last().reached;
+        if (!networks)
+            networks = LocalNetworks();
         // Every controller that the destination reaches sends its own answer,
         // from the address at which the request reached it (an address
         // change is answered from the old address).
-        for (auto& c : m_controllers) {
-            if (c->Kind() != ControllerKind::Network || !c->Hears(datagram.destination))
+        for (int index = 0; index < int(m_controllers.size()); ++index) {
+            CSimController* c = m_controllers[size_t(index)].get();
+            if (c->Kind() != ControllerKind::Network ||
+                !c->Hears(datagram.destination, datagram.interfaceIndex, *networks))
                 continue;
+            reached.append(index);
             const quint32 source = c->OwnAddress();
             bool moved = false;
             const QList<QByteArray> answers = c->AnswerDatagram(datagram.bytes, &moved);
@@ -125,6 +135,7 @@ void CSimulator::SendDueDatagrams(Clock::time_point now)
 
 void CSimulator::Move(CSimController& controller)
 {
+    controller.FollowLink(LocalNetworks());
     QString error;
     if (!controller.OpenListener(&error))
         m_error = error;

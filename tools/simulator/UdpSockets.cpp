@@ -89,11 +89,13 @@ bool ReceiveDatagram(int fd, IncomingDatagram* datagram)
     datagram->sender = ntohl(message.peer.sin_addr.s_addr);
     datagram->senderPort = ntohs(message.peer.sin_port);
     datagram->destination = INADDR_BROADCAST;
+    datagram->interfaceIndex = 0;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message.header); c; c = CMSG_NXTHDR(&message.header, c)) {
         if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
             in_pktinfo info{};
             std::memcpy(&info, CMSG_DATA(c), sizeof info);
             datagram->destination = ntohl(info.ipi_addr.s_addr);
+            datagram->interfaceIndex = info.ipi_ifindex;
         }
     }
     datagram->bytes = QByteArray(buffer, int(got));

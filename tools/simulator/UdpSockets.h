@@ -15,9 +15,9 @@ int BoundUdpSocket(quint32 address, quint16 port, QString* error);
 
 // The socket that every network controller hears on: bound to the
 // any-address and port, broadcasts allowed. It tells each datagram's
-// destination, and each answer leaves from the address of the controller
-// that gives it, also one that is not local (a device on the link answers
-// from whatever address it was given).
+// destination and the interface it arrived on, and each answer leaves from
+// the address of the controller that gives it, also one that is not local
+// (a device on the link answers from whatever address it was given).
 int SharedUdpSocket(quint16 port, QString* error);
 
 struct IncomingDatagram
@@ -25,6 +25,7 @@ struct IncomingDatagram
     quint32 sender = 0;
     quint16 senderPort = 0;
     quint32 destination = 0; // the address it was sent to: a unicast or a broadcast address
+    int interfaceIndex = 0;  // the interface it arrived on
     QByteArray bytes;
 };
 
