@@ -55,7 +55,7 @@ protected:
         const bool serial = GetParam().line == Line::Serial;
         index = serial ? AddSerial(sim::DefaultSerialConfig(0)) : AddNetwork(sim::DefaultNetworkConfig(0));
         ASSERT_NO_FATAL_FAILURE(Start());
-        Find(!serial, serial);
+        ASSERT_NO_FATAL_FAILURE(FindAll(!serial, serial));
         ASSERT_NO_FATAL_FAILURE(Connect(index));
         ASSERT_EQ(Row()->toolTip(0), "Connected");
     }
@@ -135,7 +135,7 @@ TEST_F(OtherControllerLost, ShowsInItsRowAndTheSelectedOneKeepsItsEdits)
     const int kept = AddNetwork(sim::DefaultNetworkConfig(0));
     const int lost = AddNetwork(sim::DefaultNetworkConfig(1));
     ASSERT_NO_FATAL_FAILURE(Start());
-    Find(true, false);
+    ASSERT_NO_FATAL_FAILURE(FindAll(true, false));
     ASSERT_NO_FATAL_FAILURE(Connect(lost));
     ASSERT_NO_FATAL_FAILURE(Connect(kept));
     QSpinBox* delay = TriggerRowAt(0).delaySpin;

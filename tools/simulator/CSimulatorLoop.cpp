@@ -90,7 +90,7 @@ void CSimulator::ServeDatagrams(Clock::time_point now)
         return;
     IncomingDatagram datagram;
     while (ReceiveDatagram(m_udpFd, &datagram)) {
-        m_datagrams.append({IPv4Text(datagram.sender), datagram.senderPort, datagram.bytes});
+        m_datagrams.append({IPv4Text(datagram.sender), datagram.senderPort, datagram.bytes, Clock::now()});
         // Every controller that the destination reaches sends its own answer,
         // from the address at which the request reached it (an address
         // change is answered from the old address).
