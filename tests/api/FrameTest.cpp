@@ -62,7 +62,8 @@ TEST_F(FrameTest, RemainingTimeNeverBelowZero)
 {
     QElapsedTimer clock;
     clock.start();
-    EXPECT_GT(CLucorAPI::RemainingTime(&clock, 5.0), 4.5);
+    const double remaining = CLucorAPI::RemainingTime(&clock, 5.0);
+    EXPECT_GE(remaining, 5.0 - static_cast<double>(clock.nsecsElapsed()) / 1e9);
     EXPECT_EQ(CLucorAPI::RemainingTime(&clock, 0.0), 0.0);
     EXPECT_EQ(CLucorAPI::RemainingTime(&clock, -1.0), 0.0);
     CLucorAPI::Sleep(0.0309);  // truncated to 30 ms

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CFakeController.h"
+#include "TimeBounds.h"
 #include "main/LucorHandles.h"
 
 #include <QAbstractButton>
@@ -30,13 +31,14 @@ inline FakeRange Range(double min, double max, double value)
     return FakeRange{min, max, value};
 }
 
-// Runs the event loop until the condition holds or the time is up.
+// Runs the event loop until the condition holds or the time (scaled as
+// TimeBounds.h says) is up.
 inline bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
 {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > ScaledMs(timeoutMs))
             return false;
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }

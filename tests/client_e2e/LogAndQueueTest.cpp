@@ -30,7 +30,7 @@ TEST_F(LogAndQueue, ConnectionAndDeviceMessagesReachTheirControllersLog)
     const int net0 = AddNetwork(sim::DefaultNetworkConfig(0));
     const int net1 = AddNetwork(sim::DefaultNetworkConfig(1));
     Start();
-    Find(true, false);
+    FindAll(true, false);
     Connect(net0);
     ASSERT_FALSE(HasFatalFailure());
     const QString connected = "INFO | LucorAPI | Connected to device.";
@@ -71,7 +71,7 @@ TEST_F(LogAndQueue, LostConnectionShowsAndConnectsAgain)
 {
     const int net = AddNetwork(sim::DefaultNetworkConfig(0));
     Start();
-    Find(true, false);
+    FindAll(true, false);
     Connect(net);
     ASSERT_FALSE(HasFatalFailure());
     TakeLines(net);
@@ -108,7 +108,7 @@ TEST_F(LogAndQueue, FailedConnectIsLoggedAndLeavesTheRowDisconnected)
 {
     const int net = AddNetwork(sim::DefaultNetworkConfig(0));
     Start();
-    Find(true, false);
+    FindAll(true, false);
     Select(net);
     ASSERT_FALSE(HasFatalFailure());
     const ILuController controller = window->SelectedController();
@@ -132,7 +132,7 @@ TEST_F(LogAndQueue, SecondControllerWaitsForTheFirstOnesTransaction)
     const int slow = AddNetwork(WithoutLighthead(sim::DefaultNetworkConfig(0)));
     const int other = AddNetwork(WithoutLighthead(sim::DefaultNetworkConfig(1)));
     Start();
-    Find(true, false);
+    FindAll(true, false);
     Connect(slow);
     Connect(other);
     ASSERT_FALSE(HasFatalFailure());

@@ -61,7 +61,7 @@ protected:
         line = kind;
         index = line == Line::Serial ? AddSerial(serial) : AddNetwork(network);
         ASSERT_NO_FATAL_FAILURE(Start());
-        Find(line == Line::Network, line == Line::Serial);
+        ASSERT_NO_FATAL_FAILURE(FindAll(line == Line::Network, line == Line::Serial));
         ASSERT_NO_FATAL_FAILURE(Connect(index));
         ASSERT_EQ(Row()->toolTip(0), "Connected");
     }
@@ -252,7 +252,7 @@ TEST_F(OtherControllerLost, ShowsInItsRowAndTheSelectedOneKeepsItsEdits)
     const int kept = AddNetwork(sim::DefaultNetworkConfig(0));
     const int lost = AddNetwork(sim::DefaultNetworkConfig(1));
     ASSERT_NO_FATAL_FAILURE(Start());
-    Find(true, false);
+    ASSERT_NO_FATAL_FAILURE(FindAll(true, false));
     ASSERT_NO_FATAL_FAILURE(Connect(lost));
     ASSERT_NO_FATAL_FAILURE(Connect(kept));
     QSpinBox* delay = TriggerRowAt(0).delaySpin;

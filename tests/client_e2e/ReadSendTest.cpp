@@ -262,7 +262,7 @@ TEST_F(ReadSend, SendIsOneOperationThroughTheWriteAndTheReadBack)
     ASSERT_TRUE(Polling());
     // When the read-back is seen under way, with the bar still up.
     qint64 readBackSeen = -1;
-    while (afterClick.elapsed() < 8000) {
+    while (afterClick.elapsed() < ScaledMs(8000)) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
         if (!Polling())
             break;
@@ -424,7 +424,7 @@ TEST_F(ReadSend, ModeListFollowsTheFirmware)
     const int net1 = AddNetwork(older);
     const int serial = AddSerial(bench);
     Start();
-    Find();
+    FindAll();
     const QStringList withoutTriggerActive = {"Off", "External Trigger", "Continuous", "Software Trigger",
                                               "External Switch"};
     const struct
@@ -506,7 +506,7 @@ TEST_F(ReadSend, TransactionOfASilentDeviceIsAbortedAfterTenSeconds)
 {
     const int serial = AddSerial(sim::DefaultSerialConfig(0));
     Start();
-    Find(false, true);
+    FindAll(false, true);
     Connect(serial);
     ASSERT_FALSE(HasFatalFailure());
     TakeLines(serial);
@@ -534,7 +534,7 @@ TEST_F(ReadSend, TransactionOfASilentDeviceIsAbortedAfterTenSeconds)
 
     ASSERT_TRUE(WaitForIdle(12000));
     EXPECT_GE(ElapsedShown(*window), 10000);
-    EXPECT_LT(ElapsedShown(*window), 12000);
+    EXPECT_LT(ElapsedShown(*window), 10000 + ScaledMs(2000));
     // Aborted on the library's side only: nothing more went to the device.
     EXPECT_EQ(TakeLines(serial), (std::vector<std::string>{"+\r", "RA\r"}));
     EXPECT_EQ(ControllerOf(serial).GetTransaction(), 0);

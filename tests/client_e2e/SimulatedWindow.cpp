@@ -1,5 +1,6 @@
 #include "SimulatedWindow.h"
 
+#include "SearchAgain.h"
 #include "SimulatorSteps.h"
 #include "main/CFindDlg.h"
 #include "main/TTreeWidgetItem.h"
@@ -67,7 +68,7 @@ int SimulatedWindowTest::StartConnected(const sim::ControllerConfig& config,
     Start();
     if (HasFatalFailure())
         return index;
-    Find(true, false);
+    FindAll(true, false);
     Connect(index);
     TakeLines(index);
     return index;
@@ -86,6 +87,25 @@ void SimulatedWindowTest::Find(bool ethernet, bool rs232, bool modelFilter)
     });
     QTest::mouseClick(window->m_findButton, Qt::LeftButton);
     EXPECT_TRUE(shown);
+}
+
+void SimulatedWindowTest::FindAll(bool ethernet, bool rs232)
+{
+    const auto everyOneListed = [&] {
+        for (int index = 0; index < simulator.ControllerCount(); ++index) {
+            const bool network = simulator.Endpoint(index).kind == sim::ControllerKind::Network;
+            if ((network ? ethernet : rs232) && RowOf(index) < 0)
+                return false;
+        }
+        return true;
+    };
+    const bool listed = SearchUntilListed(
+        [&] {
+            Find(ethernet, rs232);
+            return true;
+        },
+        everyOneListed);
+    ASSERT_TRUE(listed) << "after " << kSearchTries << " searches: " << ListedText();
 }
 
 int SimulatedWindowTest::RowOf(int index) const

@@ -55,6 +55,10 @@ protected:
     // A search from the Find button with these choices confirmed in the
     // find dialog.
     void Find(bool ethernet = true, bool rs232 = true, bool modelFilter = true);
+    // For a test whose subject is not the search: Find, again if need be (see
+    // SearchAgain.h), until every simulated controller of the kinds searched
+    // is listed.
+    void FindAll(bool ethernet = true, bool rs232 = true);
     // The list row of a simulated controller (by its address or port name),
     // or -1 when it is not listed.
     int RowOf(int index) const;

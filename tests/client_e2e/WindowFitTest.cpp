@@ -55,7 +55,7 @@ protected:
 TEST_F(WindowFitTest, SelectingAControllerOrAPageNeverGrowsTheWindow)
 {
     EXPECT_EQ(window->size(), kOpeningSize);
-    Find();
+    FindAll();
     EXPECT_EQ(window->size(), kOpeningSize);
     for (int index : {net0, serial}) {
         Connect(index);
@@ -69,7 +69,7 @@ TEST_F(WindowFitTest, SelectingAControllerOrAPageNeverGrowsTheWindow)
 
 TEST_F(WindowFitTest, ShrinksTo900x600WithEveryControlInReach)
 {
-    Find();
+    FindAll();
     Connect(net0);
     window->m_progressBar->show(); // as while a transaction runs
     const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
@@ -96,7 +96,7 @@ TEST_F(WindowFitTest, EveryTextShowsWholeAtTheOpeningSize)
     const int last = headings->count() - 1;
     EXPECT_GE(headings->sectionSize(last), headings->sectionSizeHint(last));
     EXPECT_LE(headings->length(), window->m_controllersTree->viewport()->width());
-    Find();
+    FindAll();
     ExpectEveryTextWholeOnEveryPage("after the search");
     for (int index : {net0, serial}) {
         Connect(index);
@@ -109,7 +109,7 @@ TEST_F(WindowFitTest, EveryTextShowsWholeAtTheOpeningSize)
 
 TEST_F(WindowFitTest, EveryTextShowsWholeAt900x600)
 {
-    Find();
+    FindAll();
     window->resize(kSmallSize);
     Settle();
     for (int index : {net0, serial}) {
@@ -133,7 +133,7 @@ void ExpectEveryCellWholeInView(const QTreeWidget& list)
 
 TEST_F(WindowFitTest, ListsShowTheirValuesWholeAtTheOpeningSize)
 {
-    Find();
+    FindAll();
     Connect(net0);
     ASSERT_EQ(window->size(), kOpeningSize);
     QTreeWidget* list = window->m_controllersTree;
@@ -149,7 +149,7 @@ TEST_F(WindowFitTest, ListsShowTheirValuesWholeAtTheOpeningSize)
 
 TEST_F(WindowFitTest, RunningModesShowWholeWithTheLeftPaneWidened)
 {
-    Find();
+    FindAll();
     Connect(net0);
     // On the laptop's whole width, the left pane as wide as the right one lets it.
     window->resize(1366, kOpeningSize.height());

@@ -157,7 +157,7 @@ TEST_F(FirmwareUpdate, OverTheNetwork)
     const QStringList log = InDialog([&](CFirmwareUpdateDlg& dialog) {
         QTimer::singleShot(0, [&] {
             seen.ran = true;
-            seen.closed = simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, 1000);
+            seen.closed = simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, ScaledMs(1000));
             seen.connected = Controller().IsConnected();
             seen.erases = simulator.State(index).eepromEraseCount;
         });
@@ -182,7 +182,7 @@ TEST_F(FirmwareUpdate, OverTheNetwork)
     EXPECT_EQ(simulator.ReceivedFirmware(index), QList<QByteArray>({file.eeprom}));
     EXPECT_EQ(simulator.ReceivedLines(index),
               QList<QByteArray>({"+\r", "UF#" + QByteArray::number(file.eeprom.size()) + "#\r", "-\r"}));
-    EXPECT_TRUE(simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, 1000));
+    EXPECT_TRUE(simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, ScaledMs(1000)));
     ExpectDisconnected();
 }
 
@@ -199,7 +199,7 @@ TEST_F(FirmwareUpdate, RefusedEepromChunkFailsAndLeavesTheControllerDisconnected
     EXPECT_EQ(simulator.ReceivedFirmware(index), QList<QByteArray>({file.eeprom}));
     EXPECT_EQ(simulator.AcceptedConnections(index), 2);
     EXPECT_GT(LogRows("Could not connect to device."), 0) << "refused while the controller restarted";
-    EXPECT_TRUE(simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, 1000));
+    EXPECT_TRUE(simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, ScaledMs(1000)));
     ExpectDisconnected();
 }
 
@@ -232,7 +232,7 @@ TEST_F(FirmwareUpdate, ConnectionLostAtTheEepromChunkFailsPromptly)
                            "Device EEPROM memory programming failed!", kFailed}));
     ASSERT_GE(programmingAt, 0);
     ASSERT_GE(failedAt, 0);
-    EXPECT_LT(failedAt - programmingAt, 3000) << "reported promptly, not after the exchange's 10 s";
+    EXPECT_LT(failedAt - programmingAt, ScaledMs(3000)) << "reported promptly, not after the exchange's 10 s";
     EXPECT_TRUE(simulator.ReceivedFirmware(index).isEmpty());
     EXPECT_EQ(simulator.Bootloader(index).image, file.program) << "the program itself was written";
     ExpectDisconnected();
@@ -252,7 +252,7 @@ TEST_F(FirmwareUpdate, OverTheSerialLine)
     EXPECT_EQ(simulator.Bootloader(index).image, file.program);
     EXPECT_EQ(simulator.State(index).eepromEraseCount, 1);
     EXPECT_TRUE(simulator.ReceivedFirmware(index).isEmpty());
-    ASSERT_TRUE(simulator.WaitUntil([this] { return simulator.Bootloader(index).restarts == 1; }, 5000));
+    ASSERT_TRUE(simulator.WaitUntil([this] { return simulator.Bootloader(index).restarts == 1; }, ScaledMs(5000)));
     QTest::qWait(300);
     for (const QByteArray& line : simulator.ReceivedLines(index))
         EXPECT_FALSE(line.startsWith('+')) << "no transaction after the update";

@@ -5,6 +5,7 @@
 // only, or over the simulator's pseudo-terminals only (LUCOR_SERIAL_DIR
 // names its link folder, so no port of the machine is ever opened).
 
+#include "SearchAgain.h"
 #include "client/ClientTestSupport.h"
 #include "client_signature/ModalResponder.h"
 #include "main/CFindDlg.h"
@@ -49,17 +50,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    // A search from the window over one kind of connection, then the one
-    // controller found selected and connected, which reads it.
+    // A search from the window over one kind of connection (again if need
+    // be, see SearchAgain.h), then the one controller found selected and
+    // connected, which reads it.
     void SearchAndConnect(bool serial)
     {
         CFindDlg* find = window->FindDialog();
-        OnNextModal([find, serial](QWidget*) {
-            find->m_ethernetCB->setChecked(!serial);
-            find->m_rs232CB->setChecked(serial);
-            find->m_buttonBox->button(QDialogButtonBox::Ok)->click();
-        });
-        QTest::mouseClick(window->m_findButton, Qt::LeftButton);
+        const auto search = [&] {
+            OnNextModal([find, serial](QWidget*) {
+                find->m_ethernetCB->setChecked(!serial);
+                find->m_rs232CB->setChecked(serial);
+                find->m_buttonBox->button(QDialogButtonBox::Ok)->click();
+            });
+            QTest::mouseClick(window->m_findButton, Qt::LeftButton);
+            return true;
+        };
+        ASSERT_TRUE(SearchUntilListed(search, [this] { return window->m_controllersTree->topLevelItemCount() > 0; }));
         ASSERT_EQ(window->m_controllersTree->topLevelItemCount(), 1);
         window->m_controllersTree->setCurrentItem(window->m_controllersTree->topLevelItem(0));
         ASSERT_TRUE(window->m_connectButton->isEnabled());

@@ -322,7 +322,7 @@ TEST_F(SignatureEditor, ConnectionLostInTheMiddleOfTheWrite)
         QElapsedTimer clock;
         clock.start();
         Write(editor);
-        EXPECT_LT(clock.elapsed(), 3000) << "reported promptly, not after the page's 10 s";
+        EXPECT_LT(clock.elapsed(), ScaledMs(3000)) << "reported promptly, not after the page's 10 s";
 
         EXPECT_EQ(PageCommands().size(), kLostPage + 1);
         EXPECT_EQ(LightheadPages(), sent.mid(0, kLostPage) + before.mid(kLostPage));
@@ -424,7 +424,7 @@ protected:
             return;
         }
         simulator.DropConnections(index);
-        EXPECT_TRUE(simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, 1000));
+        EXPECT_TRUE(simulator.WaitUntil([this] { return simulator.OpenConnections(index) == 0; }, ScaledMs(1000)));
         // Until the library has seen the end of the stream, a transaction
         // begun on it waits out its whole time-out.
         EXPECT_TRUE(WaitUntil([this] { return !Controller().IsConnected(); }, 2000));
@@ -446,7 +446,7 @@ TEST_P(DisconnectedSignatureEditor, FailsWithoutHanging)
         EXPECT_EQ(ImagePages(editor.Signature()), shown);
         editor.m_vendorEdit->setText("Lumen");
         Write(editor);
-        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_LT(clock.elapsed(), ScaledMs(5000)) << "without waiting out a page's time-out";
         EXPECT_EQ(editor.FailedPages().size(), size_t(kPages));
         EXPECT_EQ(report, NotWritten(PageList(0, 15)));
         EXPECT_TRUE(editor.isEnabled());

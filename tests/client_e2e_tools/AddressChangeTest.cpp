@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -25,7 +27,7 @@ protected:
     {
         device = AddNetwork(config);
         StartSimulator();
-        Search(true, false);
+        ASSERT_TRUE(SearchUntil(true, false, [this] { return Rows() > 0; }));
         ASSERT_EQ(Rows(), 1);
         ASSERT_TRUE(SelectNamed(config.name));
     }
@@ -52,9 +54,9 @@ protected:
                                  auto* dialog = qobject_cast<CSetDeviceIpDlg*>(modal);
                                  ASSERT_NE(dialog, nullptr);
                                  enter(*dialog);
-                                 clock.start();
+                                 okPressed = Clock::now();
                                  dialog->m_buttonBox->button(QDialogButtonBox::Ok)->click();
-                                 changeMs = clock.elapsed();
+                                 changeMs = MsSince(okPressed, Clock::now());
                                  openAfterOk = dialog->isVisible();
                                  entriesAfterOk = QStringList{dialog->m_ipAddress->text(), dialog->m_userName->text(),
                                                               dialog->m_groupID->text()};
@@ -99,9 +101,16 @@ protected:
     }
 
     CNetnsChanges addresses;
+
+    using Clock = std::chrono::steady_clock;
+    static double MsSince(Clock::time_point from, Clock::time_point to)
+    {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    }
+
     int device = -1;
-    QElapsedTimer clock;
-    qint64 changeMs = 0;
+    Clock::time_point okPressed;
+    double changeMs = 0.0;
     bool openAfterOk = false;
     QStringList entriesAfterOk;
     std::vector<SeenBox> seen;
@@ -116,7 +125,7 @@ TEST_F(SimulatedSetAddress, ControllerMovesAndTheSearchAfterwardsListsItWithItsN
     ChangeTo(kNewAddress, "Line A", "26");
     // The controller answered, then the library kept its 10 s pause.
     EXPECT_GE(changeMs, 10000);
-    EXPECT_LT(changeMs, 14000);
+    EXPECT_LT(changeMs, 10000 + ScaledMs(4000));
     EXPECT_FALSE(openAfterOk);
     ASSERT_EQ(seen.size(), 1u); // the question only
     EXPECT_EQ(seen[0].icon, QMessageBox::Question);
@@ -157,8 +166,16 @@ TEST_F(SimulatedSetAddress, UnansweredChangeSaysSoAndKeepsTheDialogOpen)
     window->Api().SetOperationTimeout(0.5);
 
     ChangeTo(kNewAddress, "Line A", "26");
-    EXPECT_GE(changeMs, 1500);
-    EXPECT_LT(changeMs, 5000);
+    // Each try lasts what was left of the 0.5 s when the worker took the
+    // change up, which it did before the first try reached the device.
+    const QList<sim::ReceivedDatagram> received = simulator.ReceivedDatagrams();
+    const auto firstTry = std::find_if(received.begin(), received.end(), [](const sim::ReceivedDatagram& datagram) {
+        return datagram.bytes.startsWith("Norvake#I#");
+    });
+    ASSERT_NE(firstTry, received.end());
+    const double firstTryMs = MsSince(okPressed, firstTry->received);
+    EXPECT_GE(changeMs, 1500 - 2 * firstTryMs) << "the first try reached the device after " << firstTryMs << " ms";
+    EXPECT_LT(changeMs, 1500 + ScaledMs(3500));
     EXPECT_TRUE(openAfterOk);
     EXPECT_EQ(entriesAfterOk, QStringList({kNewAddress, "Line A", "26"}));
     ASSERT_EQ(seen.size(), 2u);

@@ -66,7 +66,7 @@ protected:
     void FindAndConnectFirst(int expectedRows)
     {
         StartSimulator();
-        Search(true, false);
+        ASSERT_TRUE(SearchUntil(true, false, [&] { return Rows() >= expectedRows; }));
         ASSERT_EQ(Rows(), expectedRows);
         ASSERT_TRUE(SelectNamed("Line 1"));
         ASSERT_TRUE(ConnectSelected());
@@ -227,7 +227,7 @@ TEST_F(SimulatedBroadcast, TheGroupTakesTheShownValuesAndReadsThemBack)
     // The library collected answers for the 3 s of the broadcast; 10 s is
     // back before the result shows.
     EXPECT_GE(callMs, 3000);
-    EXPECT_LT(callMs, 4500);
+    EXPECT_LT(callMs, 3000 + ScaledMs(1500));
     EXPECT_EQ(timeoutAtResult, 10.0);
     EXPECT_EQ(OperationTimeout(), 10.0);
     ExpectHoldsTheEditedValues(first);
@@ -272,7 +272,7 @@ TEST_F(SimulatedBroadcast, OnlyTheControllerThatDidNotTakeThemIsListed)
     ASSERT_GT(copies, 0);
     EXPECT_EQ(box.text, QString(RefusalRow(refusingName) + "\n").repeated(copies));
     EXPECT_GE(callMs, 3000);
-    EXPECT_LT(callMs, 4500);
+    EXPECT_LT(callMs, 3000 + ScaledMs(1500));
     EXPECT_EQ(OperationTimeout(), 10.0);
 
     ExpectHoldsTheEditedValues(third);

@@ -23,8 +23,7 @@ TEST_F(SimulatedLogExport, DeviceMessagesOfAReadAreExportedByteForByte)
     ASSERT_TRUE(folder.isValid());
     const int device = AddNetwork(sim::DefaultNetworkConfig(0));
     StartSimulator();
-    Search(true, false);
-    ASSERT_TRUE(SelectNamed("Line 1"));
+    ASSERT_TRUE(SearchUntil(true, false, [this] { return SelectNamed("Line 1"); }));
     const qint64 from = QDateTime::currentSecsSinceEpoch();
     ASSERT_TRUE(ConnectSelected());
 

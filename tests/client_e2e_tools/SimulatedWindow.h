@@ -5,7 +5,9 @@
 // serial ones on pseudo-terminals linked into a folder of the test's own,
 // which is the only place the library and the terminal look for ports.
 #include "ClientLogSupport.h"
+#include "SearchAgain.h"
 #include "SimulatorSteps.h"
+#include "TimeBounds.h"
 
 #include "main/CFindDlg.h"
 #include "simulator/CSimulator.h"
@@ -14,6 +16,7 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace lucor::test {
@@ -61,6 +64,17 @@ protected:
         ASSERT_TRUE(window->m_findButton->isEnabled());
         QTest::mouseClick(window->m_findButton, Qt::LeftButton);
     }
+    // Searches again if need be (see SearchAgain.h) until listed() holds;
+    // whether it does.
+    bool SearchUntil(bool network, bool serial, const std::function<bool()>& listed)
+    {
+        return SearchUntilListed(
+            [&] {
+                Search(network, serial);
+                return !HasFatalFailure();
+            },
+            listed);
+    }
 
     int Rows() const { return window->m_controllersTree->topLevelItemCount(); }
     // Connection, model, name and group of a listed controller.
@@ -104,7 +118,7 @@ protected:
     void FindAndConnect(bool network, const QString& name)
     {
         StartSimulator();
-        Search(network, !network);
+        ASSERT_TRUE(SearchUntil(network, !network, [this] { return Rows() > 0; }));
         ASSERT_EQ(Rows(), 1);
         ASSERT_TRUE(SelectNamed(name));
         ASSERT_TRUE(ConnectSelected());

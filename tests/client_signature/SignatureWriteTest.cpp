@@ -1,4 +1,5 @@
 #include "SignatureTestSupport.h"
+#include "TimeBounds.h"
 
 namespace lucor::test {
 namespace {
@@ -147,7 +148,7 @@ TEST_P(EditorUnfinishedPage, FailsAndTheRestIsSent)
     if (c.waitsOutTheLimit)
         EXPECT_GE(clock.elapsed(), 10000);
     else
-        EXPECT_LT(clock.elapsed(), 1000);
+        EXPECT_LT(clock.elapsed(), ScaledMs(1000));
     EXPECT_EQ(Eeprom().aborts, c.aborts);
     EXPECT_EQ(Eeprom().rawSends.size(), 16u);
     EXPECT_EQ(dialog->FailedPages(), std::vector<int>{5});

@@ -1,5 +1,6 @@
 // The line reader and the send-and-wait exchange.
 #include "FakeConnection.h"
+#include "TimeBounds.h"
 
 #include "api/CLucorAPI.h"
 
@@ -121,7 +122,7 @@ TEST(SendAndWaitTest, EveryTryWaitsItsTime)
     EXPECT_FALSE(CLucorAPI::SendAndWait(3, 0.1, &connection, "-", "-"));
     EXPECT_EQ(connection.device.written.size(), 3);
     EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), ScaledMs(2000));
 }
 
 TEST(SendAndWaitTest, ExpectedTextIsCaseSensitiveAndEndsAtNul)

@@ -1,5 +1,6 @@
 // The serial port over pseudo-terminals.
 #include "SerialFolder.h"
+#include "TimeBounds.h"
 
 #include "api/CLucorAPI.h"
 #include "connections/CSerialPort.h"
@@ -87,7 +88,7 @@ TEST_F(SerialPortTest, OpenDropsStaleInput)
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(port.Open(0.5));
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), ScaledMs(1500));
     EXPECT_EQ(port.BytesAvailable(), 0);
 
     line->Send("*#1\r");
@@ -265,14 +266,20 @@ TEST_F(SerialPortTest, WaitForReadyReadPollsEveryTwentyMilliseconds)
         double seconds;
         qint64 least;
         qint64 most;
-    } silent[] = {{0.0, 0, 15}, {0.05, 55, 200}, {0.1, 95, 250}};
+    } silent[] = {{0.05, 55, 200}, {0.1, 95, 250}};
     for (const auto& c : silent) {
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(port.WaitForReadyRead(c.seconds));
         EXPECT_GE(clock.elapsed(), c.least) << c.seconds;
-        EXPECT_LE(clock.elapsed(), c.most) << c.seconds;
+        EXPECT_LE(clock.elapsed(), ScaledMs(c.most)) << c.seconds;
     }
+    // No wait at all: fifty of them take less than one poll each would.
+    QElapsedTimer zeroWaits;
+    zeroWaits.start();
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(port.WaitForReadyRead(0.0));
+    EXPECT_LT(zeroWaits.elapsed(), ScaledMs(250)) << "not 50 polls of 20 ms";
 
     std::thread device([&line] {
         usleep(50000);
@@ -280,8 +287,8 @@ TEST_F(SerialPortTest, WaitForReadyReadPollsEveryTwentyMilliseconds)
     });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(port.WaitForReadyRead(1.0));
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(port.WaitForReadyRead(5.0));
+    EXPECT_LT(clock.elapsed(), ScaledMs(500)) << "as the byte came, not after the wait's time";
     device.join();
     EXPECT_TRUE(port.WaitForReadyRead(0.0));
 }
@@ -296,7 +303,7 @@ TEST_F(SerialPortTest, AHeldLineTakesAWriteNoLongerThanItsTimeout)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(port.Write("abcd"), 0);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), ScaledMs(500));
     line->Send("\x11");
     EXPECT_EQ(port.Write("ok"), 2);
     EXPECT_EQ(line->Receive(2), QByteArray("ok"));
@@ -324,7 +331,7 @@ TEST_F(SerialPortTest, AHungUpLineIsNoLongerOpen)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(CLucorAPI::SendAndWait(50, 0.1, &port, "+\r", "+"));
-    EXPECT_LT(clock.elapsed(), 500) << "not 50 attempts of 0.1 s";
+    EXPECT_LT(clock.elapsed(), ScaledMs(500)) << "not 50 attempts of 0.1 s";
 
     line.reset();
     ASSERT_TRUE(QFile::remove(folder.filePath(NODE)));

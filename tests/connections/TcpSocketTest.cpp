@@ -1,5 +1,6 @@
 // The TCP connection against a server on 127.0.0.1.
 #include "CoreApplication.h"
+#include "TimeBounds.h"
 
 #include "api/CLucorAPI.h"
 #include "connections/CTcpSocket.h"
@@ -19,6 +20,7 @@
 #include <thread>
 
 using namespace lucor;
+using lucor::test::ScaledMs;
 
 namespace {
 
@@ -116,8 +118,8 @@ TEST_F(TcpSocketTest, RefusedOpenFailsAndClosedConnectionReadsNothing)
     CTcpSocket refused(QHostAddress::LocalHost, port);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(refused.Open(2.0));
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_FALSE(refused.Open(10.0));
+    EXPECT_LT(clock.elapsed(), ScaledMs(1500)) << "refused at once, not after the open's time";
     EXPECT_FALSE(refused.IsOpen());
     EXPECT_EQ(refused.Write("+\r"), -1);
     EXPECT_TRUE(refused.Read(10).isEmpty());
@@ -150,14 +152,14 @@ TEST_F(TcpSocketTest, APeerCloseEndsTheConnection)
     QString line;
     QElapsedTimer clock;
     clock.start();
-    while (!CLucorAPI::ReadUntil(connection.get(), line, "\r") && clock.elapsed() < 2000)
+    while (!CLucorAPI::ReadUntil(connection.get(), line, "\r") && clock.elapsed() < ScaledMs(2000))
         connection->WaitForReadyRead(0.02);
     EXPECT_EQ(line, "A!\r");
     connection->WaitForReadyRead(0.1);
     EXPECT_FALSE(connection->IsOpen());
     clock.restart();
     EXPECT_FALSE(CLucorAPI::SendAndWait(50, 0.1, connection.get(), "+\r", "+"));
-    EXPECT_LT(clock.elapsed(), 500) << "not 50 attempts of 0.1 s";
+    EXPECT_LT(clock.elapsed(), ScaledMs(500)) << "not 50 attempts of 0.1 s";
     EXPECT_TRUE(connection->Open(2.0)) << "a new connection";
 }
 

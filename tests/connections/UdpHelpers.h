@@ -2,6 +2,7 @@
 
 // Listening to what a CUdpSocket sends, inside the private network namespace.
 #include "CoreApplication.h"
+#include "TimeBounds.h"
 
 #include "connections/CUdpSocket.h"
 
@@ -53,12 +54,12 @@ inline QMap<QString, QSet<quint16>> BroadcastSources(CUdpSocket& socket, QUdpSoc
     return sources;
 }
 
-// Waits until the socket holds a datagram, up to a second.
+// Waits until the socket holds a datagram, up to a second (scaled).
 inline bool WaitForDatagram(CUdpSocket& socket)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!socket.hasPendingDatagrams() && clock.elapsed() < 1000)
+    while (!socket.hasPendingDatagrams() && clock.elapsed() < ScaledMs(1000))
         QThread::msleep(5);
     return socket.hasPendingDatagrams();
 }

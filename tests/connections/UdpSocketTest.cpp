@@ -140,7 +140,7 @@ TEST_F(UdpSocketTest, DatagramsAtInterfaceSocketsRaiseReadyRead)
     SendFrom("10.231.1.2", "x", "10.231.1.1", InterfacePort("10.231.1.1"));
     QElapsedTimer clock;
     clock.start();
-    while (raised == 0 && clock.elapsed() < 1000)
+    while (raised == 0 && clock.elapsed() < ScaledMs(1000))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_GE(raised, 1);
 }

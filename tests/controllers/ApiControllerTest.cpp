@@ -3,6 +3,7 @@
 // and device messages reported from a transaction step.
 #include "ControllerSamples.h"
 #include "FakeConnection.h"
+#include "TimeBounds.h"
 #include "WorkerCall.h"
 
 #include <QElapsedTimer>
@@ -153,7 +154,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!c->IsTransactionDone() && clock.elapsed() < ms)
+        while (!c->IsTransactionDone() && clock.elapsed() < ScaledMs(ms))
             QThread::msleep(5);
         return c->IsTransactionDone();
     }
@@ -188,10 +189,13 @@ TEST_F(ApiControllerTest, ConnectReportsAfterReleasingTheCaller)
 {
     ASSERT_TRUE(controller->IsConnectable());
     events.waitForCaller = true;
+    QElapsedTimer clock;
+    clock.start();
     EXPECT_TRUE(controller->Connect());
+    const double callSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     events.callerReturned.release();
     EXPECT_TRUE(ConnectionOf(0)->open);
-    EXPECT_GT(ConnectionOf(0)->openWaits.value(0), 9.0) << "the operation time-out remains";
+    EXPECT_GE(ConnectionOf(0)->openWaits.value(0), 10.0 - callSeconds) << "what the call left of its time-out";
     EXPECT_TRUE(controller->IsConnected());
     EXPECT_TRUE(controller->GetConnectedFlag());
     RunOnWorker(api, [] {}); // the message has been delivered
@@ -313,7 +317,7 @@ TEST_F(ApiControllerTest, WaitFinishesAtOnceWhenTheFirstStepCompletes)
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(controller->WaitForTransaction());
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), ScaledMs(500));
     EXPECT_EQ(controller->finishes, 1);
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
     EXPECT_EQ(controller->GetTransaction(), 0);
@@ -348,7 +352,7 @@ TEST_F(ApiControllerTest, TimerPassSharesOneBudget)
     ASSERT_TRUE(second->BeginTransaction(TRANSACTION_READ_STATUS));
     QElapsedTimer clock;
     clock.start();
-    while (second->Remaining().size() < 3 && clock.elapsed() < 3000)
+    while (second->Remaining().size() < 3 && clock.elapsed() < ScaledMs(3000))
         QThread::msleep(10);
     // Taken before the aborts: a pass between the two would give the second
     // controller the whole budget.
@@ -429,9 +433,9 @@ TEST_F(ApiControllerTest, TimerGivesUpATransactionWhoseConnectionClosed)
     RunOnWorker(api, [&] { ConnectionOf(0)->open = false; });
     QElapsedTimer clock;
     clock.start();
-    while (controller->GetTransaction() != 0 && clock.elapsed() < 3000)
+    while (controller->GetTransaction() != 0 && clock.elapsed() < ScaledMs(3000))
         QThread::msleep(5);
-    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_LT(clock.elapsed(), ScaledMs(500)) << "given up by the timer's next pass";
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
 
     ASSERT_TRUE(controller->Connect());

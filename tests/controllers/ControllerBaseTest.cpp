@@ -242,8 +242,9 @@ TEST_F(ControllerBaseTest, DummyControllerOpensWithoutAConnection)
     connection->open = false;
     EXPECT_FALSE(real.IsConnectionOpen(&clock, 1.0));
     EXPECT_TRUE(real.OpenConnection(&clock, 2.0));
+    const double spentSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     ASSERT_EQ(connection->openWaits.size(), 1);
-    EXPECT_GT(connection->openWaits[0], 1.5) << "the remaining time of the budget";
+    EXPECT_GE(connection->openWaits[0], 2.0 - spentSeconds) << "the remaining time of the budget";
     EXPECT_TRUE(real.IsConnectionOpen(&clock, 1.0));
     real.CloseConnection(&clock, 1.0);
     EXPECT_EQ(connection->closes, 1);

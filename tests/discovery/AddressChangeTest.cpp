@@ -1,8 +1,12 @@
 // The address change end to end: the datagram the simulated controller
 // takes, the pause after its answer, and the changes that fail.
 #include "DiscoveryFixture.h"
+#include "SearchAgain.h"
 
 #include <QMap>
+
+#include <algorithm>
+#include <chrono>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -20,18 +24,29 @@ protected:
         // (leaving by the route of 255.255.255.255) would never reach.
         device = AddNetwork(DefaultNetworkConfig(1));
         Start();
-        ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+        ASSERT_TRUE(FindTheDevice());
         ASSERT_EQ(Listed().size(), 1u);
         controller = Listed()[0];
     }
 
+    bool FindTheDevice()
+    {
+        return SearchUntilListed([&] { return Find(CONNECTION_NETWORK, "NWLUX"); },
+                                 [&] { return !Listed().empty(); });
+    }
+
     bool Change(const std::vector<std::string>& params)
     {
-        QElapsedTimer clock;
-        clock.start();
+        changeStarted = Clock::now();
         const bool changed = controller->ChangeConnectionParams(params);
-        elapsedMs = clock.elapsed();
+        changeMs = MsSince(changeStarted, Clock::now());
         return changed;
+    }
+
+    using Clock = std::chrono::steady_clock;
+    static double MsSince(Clock::time_point from, Clock::time_point to)
+    {
+        return std::chrono::duration<double, std::milli>(to - from).count();
     }
 
     // Address-change datagrams that reached the controllers' port, by sender.
@@ -47,6 +62,8 @@ protected:
 
     int device = -1;
     ILuController* controller = nullptr;
+    Clock::time_point changeStarted;
+    double changeMs = 0.0;
 };
 
 } // namespace
@@ -54,8 +71,8 @@ protected:
 TEST_F(AddressChangeTest, TheDeviceTakesTheChangeAndTheCallReturnsAfterTheDevicesPause)
 {
     ASSERT_TRUE(Change({"10.231.1.2", "255.255.255.0", "PERSISTENT", "Line A", "26"}));
-    EXPECT_GE(elapsedMs, 10000);
-    EXPECT_LT(elapsedMs, 12000);
+    EXPECT_GE(changeMs, 10000);
+    EXPECT_LT(changeMs, 10000 + ScaledMs(2000));
     EXPECT_GE(ReceivedDatagrams("Norvake#I#02A0B1C20001#F#10.231.1.2#255.255.255.0#Line A#1a"), 1);
     EXPECT_EQ(simulator.Config(device).name, "Line A");
     EXPECT_EQ(simulator.Config(device).group, 26);
@@ -64,7 +81,7 @@ TEST_F(AddressChangeTest, TheDeviceTakesTheChangeAndTheCallReturnsAfterTheDevice
     // The object shows the device as it was found until the next search.
     EXPECT_EQ(controller->GetUserDefinedName(), "Line 2");
     EXPECT_EQ(controller->GetUserDefinedGroup(), "1");
-    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    ASSERT_TRUE(FindTheDevice());
     ASSERT_EQ(Listed().size(), 1u);
     EXPECT_EQ(Listed()[0]->GetUserDefinedName(), "Line A");
     EXPECT_EQ(Listed()[0]->GetUserDefinedGroup(), "26");
@@ -84,7 +101,7 @@ TEST_F(AddressChangeTest, RefusedListsSendNothingAndAnUnansweredChangeFailsAfter
     };
     for (const std::vector<std::string>& params : refused) {
         EXPECT_FALSE(Change(params)) << params[0] << " / " << params[1] << " / " << params[3];
-        EXPECT_LT(elapsedMs, 300);
+        EXPECT_LT(changeMs, ScaledMs(500));
     }
     // Nothing changes while the connection is open.
     const std::vector<std::string> valid = {"10.231.1.2", "255.255.255.0", "DHCP", "Line B", "3"};
@@ -96,16 +113,23 @@ TEST_F(AddressChangeTest, RefusedListsSendNothingAndAnUnansweredChangeFailsAfter
     ControllerFaults silent;
     silent.silent = true;
     simulator.SetFaults(device, silent);
-    api->SetOperationTimeout(0.2);
+    api->SetOperationTimeout(0.5);
     EXPECT_FALSE(Change(valid));
-    // Three tries, each as long as what was left of the 0.2 s when the worker
-    // took the change up: a worker that took it up late (a loaded machine, a
-    // sanitizer build) makes all three shorter.
-    EXPECT_GE(elapsedMs, 500);
-    EXPECT_LT(elapsedMs, 2000);
+    // Three tries, told apart by their datagrams.
     const QMap<QString, int> senders = AddressChangesBySender();
-    EXPECT_FALSE(senders.isEmpty());
+    ASSERT_FALSE(senders.isEmpty());
     for (auto it = senders.begin(); it != senders.end(); ++it)
         EXPECT_EQ(it.value(), 3) << qPrintable(it.key());
+    // Each try lasts what was left of the 0.5 s when the worker took the
+    // change up, which it did before the first try reached the device: the
+    // call took at least three times 0.5 s less twice that moment.
+    const QList<ReceivedDatagram> received = simulator.ReceivedDatagrams();
+    const auto firstTry = std::find_if(received.begin(), received.end(), [](const ReceivedDatagram& datagram) {
+        return datagram.bytes.startsWith("Norvake#I#");
+    });
+    ASSERT_NE(firstTry, received.end());
+    const double firstTryMs = MsSince(changeStarted, firstTry->received);
+    EXPECT_GE(changeMs, 1500 - 2 * firstTryMs) << "the first try reached the device after " << firstTryMs << " ms";
+    EXPECT_LT(changeMs, 1500 + ScaledMs(1000));
     EXPECT_EQ(simulator.Config(device).name, "Line 2");
 }

@@ -6,6 +6,7 @@
 // with its worker thread.
 #include "WorkerCall.h"
 #include "SimulatorSteps.h"
+#include "TimeBounds.h"
 
 #include "controllers/ILuController.h"
 #include "simulator/CSimulator.h"

@@ -259,7 +259,7 @@ TEST_F(DiscoveryTest, FaultyDevicesNeitherHoldTheSearchNorLeaveControllersBehind
     ASSERT_TRUE(Find(kSerialAndNetwork, "NWLUX"));
     // Probing and three identification cycles, each port's closing exchange
     // and the drain of a flooding port bound the schedule.
-    EXPECT_LT(elapsedMs, 15000);
+    EXPECT_LT(elapsedMs, ScaledMs(15000));
 
     size_t listed = 0;
     for (size_t n = 0; n < cases.size(); ++n) {
@@ -293,7 +293,7 @@ TEST_F(DiscoveryTest, ANetworkSearchSendsThreeRequestsPerAddressAndLeavesSerialP
 
     ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
     EXPECT_GE(elapsedMs, 550);
-    EXPECT_LT(elapsedMs, 1500);
+    EXPECT_LT(elapsedMs, ScaledMs(1500));
     EXPECT_TRUE(Listed().empty());
     EXPECT_TRUE(simulator.ReceivedLines(bench).isEmpty());
 
@@ -320,7 +320,7 @@ TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyProbeNothing)
 
     for (const char* models : {"PWLUX", "nwlux", "LU1, LU6", ""}) {
         ASSERT_TRUE(Find(kSerialAndNetwork, models)) << models;
-        EXPECT_LT(elapsedMs, 500) << models;
+        EXPECT_LT(elapsedMs, ScaledMs(500)) << models;
         EXPECT_TRUE(Listed().empty()) << models;
     }
     EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());

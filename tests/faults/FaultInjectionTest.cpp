@@ -10,7 +10,9 @@
 // its device behaves. Runs inside the
 // private network namespace.
 #include "ModelSnapshot.h"
+#include "SearchAgain.h"
 #include "SimulatedController.h"
+#include "TimeBounds.h"
 
 #include "controllers/ILuPhysOutput.h"
 #include "controllers/ILuTiming.h"
@@ -71,7 +73,7 @@ constexpr double kTimeout = 0.5;
 constexpr double kCloseAttempt = 0.1;
 constexpr double kTimerPass = 0.05;
 constexpr double kSearchSchedule = 1.0 + 0.7 + 0.05;
-// What a busy machine (and the sanitizers) may add.
+// What a busy machine may add (more under the sanitizers).
 constexpr double kSlack = 1.5;
 
 double BoundSeconds(Operation operation)
@@ -79,11 +81,11 @@ double BoundSeconds(Operation operation)
     switch (operation) {
     case Operation::TRANSACTION:
         // Begin and wait each have their own clock.
-        return 2 * kTimeout + kCloseAttempt + kTimerPass + kSlack;
+        return 2 * kTimeout + kCloseAttempt + kTimerPass + kSlack * TimeScale();
     case Operation::SEARCH:
-        return kSearchSchedule + kSlack;
+        return kSearchSchedule + kSlack * TimeScale();
     default:
-        return kTimeout + kTimerPass + kSlack;
+        return kTimeout + kTimerPass + kSlack * TimeScale();
     }
 }
 
@@ -363,8 +365,10 @@ TEST_P(FaultInjectionTest, EndsInTimeAndReportsOnlyWhatHappened)
     CLuControllerNWLUX* again = faulty;
     if (op.operation == Operation::SEARCH) {
         simulator.SetFaults(0, ControllerFaults());
-        if (!ListedFaulty())
-            api->FindControllers(CONNECTION_NETWORK, "NWLUX");
+        if (!ListedFaulty()) {
+            SearchUntilListed([&] { return api->FindControllers(CONNECTION_NETWORK, "NWLUX"); },
+                              [&] { return ListedFaulty() != nullptr; });
+        }
         again = ListedFaulty();
     }
     ExpectUsable(again);

@@ -2,6 +2,7 @@
 // mended: the engine over an in-memory connection, the time helpers.
 #include "ControllerSamples.h"
 #include "FakeConnection.h"
+#include "TimeBounds.h"
 
 #include "api/CLucorAPI.h"
 #include "api/LucorDefs.h"
@@ -89,7 +90,7 @@ TEST_F(FindingsTest, ATimeoutThatIsNotANumberLeavesNoTime)
     elapsed.start();
     ASSERT_TRUE(controller->StartTransaction(TRANSACTION_READ_STATUS, &clock, nan)) << "one handshake attempt";
     EXPECT_FALSE(controller->TransactionStep(&clock, nan));
-    EXPECT_LT(elapsed.elapsed(), 2000);
+    EXPECT_LT(elapsed.elapsed(), ScaledMs(2000));
 }
 
 // A time-out beyond what an int counts in handshake attempts still gives

@@ -1,6 +1,7 @@
 // The update steps over UDP against a simulated network controller: the
 // application on UDP 30311, its bootloader on UDP 16388. Runs inside the
 // private namespace.
+#include "TimeBounds.h"
 #include "UpdateFixture.h"
 
 #include <QElapsedTimer>
@@ -103,8 +104,8 @@ TEST_F(NetworkUpdateTest, LateReplyToAnEarlierTryCounts)
     clock.start();
     EXPECT_TRUE(updater->ConnectBootloader());
     EXPECT_GE(clock.elapsed(), 1000);
-    EXPECT_LT(clock.elapsed(), 2000) << "accepted before the second try's own reply";
-    EXPECT_EQ(simulator.Bootloader(0).requests.size(), 2);
+    EXPECT_LT(clock.elapsed(), 1300 + ScaledMs(700)) << "accepted before the second try's own reply";
+    EXPECT_EQ(simulator.Bootloader(0).requests.size(), 2) << "and before a third try";
 }
 
 TEST_F(NetworkUpdateTest, FailingPieceStopsProgramming)

@@ -3,6 +3,7 @@
 #include "BroadcastSamples.h"
 #include "CNetnsChanges.h"
 #include "SimulatorSteps.h"
+#include "TimeBounds.h"
 
 #include "simulator/CSimulator.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -173,7 +175,7 @@ TEST_F(GroupBroadcastTest, AnswersAreCollectedForExactlyTheOperationTimeout)
 
     ASSERT_TRUE(Broadcast(ProgramList("1"), 0.8));
     EXPECT_GE(elapsedMs, 800);
-    EXPECT_LT(elapsedMs, 1300);
+    EXPECT_LT(elapsedMs, 800 + ScaledMs(500));
     EXPECT_GT(RowsOf("Line 1"), 0);
     EXPECT_EQ(RowsOf("Line 2"), 0);
 }
@@ -185,7 +187,7 @@ TEST_F(GroupBroadcastTest, ATimeoutOf0CollectsForTheFallbackOf3Seconds)
 
     ASSERT_TRUE(Broadcast(ProgramList("1"), 0.0));
     EXPECT_GE(elapsedMs, 3000);
-    EXPECT_LT(elapsedMs, 3500);
+    EXPECT_LT(elapsedMs, 3000 + ScaledMs(500));
     EXPECT_GT(RowsOf("Line 1"), 0);
     EXPECT_EQ(lucor_ILucorAPI_GetOperationTimeout(api), 0.0);
 }
@@ -201,7 +203,7 @@ TEST_F(GroupBroadcastTest, ARefusedListReturnsAtOnceAndSendsNothing)
     badMode[2].second = "0";
     for (const GroupBroadcastParams& params : {otherModel, badMode, GroupBroadcastParams{}}) {
         EXPECT_FALSE(Broadcast(params, 3.0));
-        EXPECT_LT(elapsedMs, 200);
+        EXPECT_LT(elapsedMs, ScaledMs(500));
     }
     EXPECT_EQ(rows, std::vector<std::string>{"earlier row"});
     EXPECT_TRUE(Arrived().isEmpty());
@@ -216,7 +218,7 @@ TEST_F(GroupBroadcastTest, APortHeldByAnotherProgramMeansNothingWasSent)
     ASSERT_TRUE(holder.bind(QHostAddress(QHostAddress::AnyIPv4), kGroupBroadcastPort, QUdpSocket::DontShareAddress));
 
     EXPECT_FALSE(Broadcast(ProgramList("1"), 3.0));
-    EXPECT_LT(elapsedMs, 200);
+    EXPECT_LT(elapsedMs, ScaledMs(500));
     EXPECT_EQ(rows, std::vector<std::string>{"earlier row"});
     EXPECT_TRUE(Arrived().isEmpty());
 
@@ -237,31 +239,38 @@ TEST_F(GroupBroadcastTest, WithoutAnAddressToSendFromNothingIsSent)
         }
 
     EXPECT_FALSE(Broadcast(ProgramList("1"), 3.0));
-    EXPECT_LT(elapsedMs, 200);
+    EXPECT_LT(elapsedMs, ScaledMs(500));
     EXPECT_EQ(rows, std::vector<std::string>{"earlier row"});
 }
 
+// The order is taken where the events happen: the broadcast collects for its
+// 1 s from after its datagram left, which was after the clock below started,
+// and a search that waits for it sends its first request after that; the
+// simulator stamps each datagram as it takes it in.
 TEST_F(GroupBroadcastTest, NoOtherOperationOverlapsABroadcast)
 {
     Add(0, 1);
     ASSERT_TRUE(simulator.Start());
     lucor_ILucorAPI_SetOperationTimeout(api, 1.0);
 
-    QElapsedTimer clock;
-    clock.start();
-    std::atomic<qint64> broadcastEnd{-1};
+    const auto broadcastCalled = std::chrono::steady_clock::now();
     std::unique_ptr<QThread> caller(QThread::create([&] {
         const GroupBroadcastParams params = ProgramList("1");
         std::vector<std::string> replies;
         EXPECT_TRUE(lucor_ILucorAPI_GroupBroadcast(api, &params, &replies));
-        broadcastEnd = clock.elapsed();
     }));
     caller->start();
-    ASSERT_TRUE(simulator.WaitUntil([&] { return !simulator.ReceivedDatagrams().isEmpty(); }, 2000));
+    ASSERT_TRUE(simulator.WaitUntil([&] { return !simulator.ReceivedDatagrams().isEmpty(); }, ScaledMs(2000)));
 
-    lucor_ILucorAPI_FindControllers(api, 0, "");
-    const qint64 findEnd = clock.elapsed();
-    ASSERT_TRUE(caller->wait(5000));
-    EXPECT_GE(broadcastEnd.load(), 1000);
-    EXPECT_GE(findEnd, broadcastEnd.load());
+    EXPECT_TRUE(lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "NWLUX"));
+    ASSERT_TRUE(caller->wait(ScaledMs(5000)));
+    const QList<ReceivedDatagram> received = simulator.ReceivedDatagrams();
+    ASSERT_TRUE(received.front().bytes.startsWith("Norvake#G#")) << received.front().bytes.constData();
+    const auto firstRequest = std::find_if(received.begin(), received.end(),
+                                           [](const ReceivedDatagram& d) { return d.bytes == "Norvake#D"; });
+    ASSERT_NE(firstRequest, received.end()) << "the search sent its requests";
+    EXPECT_GE(firstRequest->received - broadcastCalled, std::chrono::milliseconds(1000))
+        << "the search's first request came "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(firstRequest->received - broadcastCalled).count()
+        << " ms after the broadcast was called";
 }

@@ -1,5 +1,6 @@
 // The fault switches, one of each kind, seen by a scripted client.
 #include "SimClients.h"
+#include "TimeBounds.h"
 
 #include "simulator/CSimulator.h"
 
@@ -11,6 +12,7 @@
 
 using namespace lucor::sim;
 using namespace lucor::sim::test;
+using lucor::test::ScaledMs;
 
 namespace {
 
@@ -80,7 +82,7 @@ TEST_F(FaultTest, LateAnswers)
     CDatagramClient client("10.231.0.1");
     client.Send("255.255.255.255", CSimulator::kUdpPort, "Norvake#D");
     EXPECT_TRUE(client.Collect(200).isEmpty());
-    EXPECT_FALSE(client.Collect(500).isEmpty());
+    EXPECT_FALSE(client.Collect(ScaledMs(500)).isEmpty());
 }
 
 TEST_F(FaultTest, ConnectionDroppedAtItsNthLine)

@@ -165,7 +165,7 @@ QList<ReceivedDatagram> CDatagramClient::Collect(int ms)
             return datagrams;
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-        datagrams.append({QString::fromLatin1(text), ntohs(from.sin_port), QByteArray(buffer, int(got)), {}});
+        datagrams.append({QString::fromLatin1(text), ntohs(from.sin_port), QByteArray(buffer, int(got)), Clock::now(), {}});
     }
 }
 

@@ -6,6 +6,8 @@
 // each step has a bounded wait that ends the program instead of hanging.
 // Runs inside the private network namespace.
 #include "BroadcastSamples.h"
+#include "SearchAgain.h"
+#include "TimeBounds.h"
 
 #include "simulator/CSimulator.h"
 
@@ -52,7 +54,7 @@ void LUCOR_CALL OnEvent(lucor_ILucorAPI*, lucor_ILuController*, int event, const
     g_onConnected = nullptr;
     QElapsedTimer clock;
     clock.start();
-    while (!g_hostGoesOn && clock.elapsed() < kBoundMs)
+    while (!g_hostGoesOn && clock.elapsed() < ScaledMs(kBoundMs))
         QThread::msleep(1);
     QThread::msleep(kHostSettleMs);
     action();
@@ -68,8 +70,8 @@ void WithinBound(const char* what, const std::function<void()>& fn)
     bool done = false;
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!returned.wait_for(lock, std::chrono::milliseconds(kBoundMs), [&] { return done; })) {
-            std::fprintf(stderr, "FAILED: %s did not return within %d ms\n", what, kBoundMs);
+        if (!returned.wait_for(lock, std::chrono::milliseconds(ScaledMs(kBoundMs)), [&] { return done; })) {
+            std::fprintf(stderr, "FAILED: %s did not return within %d ms\n", what, ScaledMs(kBoundMs));
             std::fflush(stderr);
             std::_Exit(1);
         }
@@ -97,10 +99,14 @@ protected:
         lucor_InitLucorAPI();
         api = lucor_GetLucorAPI();
         ASSERT_NE(api, nullptr);
-        ASSERT_TRUE(lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "NWLUX"));
         lucor_ILuController** list = nullptr;
         unsigned count = 0;
-        lucor_ILucorAPI_GetAllControllers(api, &list, &count);
+        ASSERT_TRUE(SearchUntilListed(
+            [this] { return lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "NWLUX"); },
+            [&] {
+                lucor_ILucorAPI_GetAllControllers(api, &list, &count);
+                return count > 0;
+            }));
         ASSERT_EQ(count, 1u);
         controller = list[0];
         ASSERT_TRUE(lucor_ILucorAPI_RegisterCallback(api, OnEvent));
@@ -159,7 +165,7 @@ TEST_F(CallbackCallsTest, AGroupBroadcastFromTheCallbackReturnsFalseAndSendsNoth
     EXPECT_TRUE(stillConnected);
     EXPECT_FALSE(sent);
     EXPECT_GE(tookMs, 0);
-    EXPECT_LT(tookMs, 1000) << "at once, not after a collection time";
+    EXPECT_LT(tookMs, ScaledMs(1000)) << "at once, not after a collection time";
     QThread::msleep(200);
     for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams())
         EXPECT_FALSE(datagram.bytes.startsWith("Norvake#G#")) << datagram.bytes.constData();

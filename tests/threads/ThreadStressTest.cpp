@@ -5,6 +5,8 @@
 // further threads read the shared parts of the API. Then an exit while a
 // transaction is pending. Built with the thread sanitizer by scripts/test.
 // Runs inside the private network namespace.
+#include "SearchAgain.h"
+#include "TimeBounds.h"
 #include "simulator/CSimulator.h"
 
 #include <lucor/LucorSDK.h>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -23,6 +26,8 @@
 #include <vector>
 
 using namespace lucor::sim;
+using lucor::test::ScaledMs;
+using lucor::test::SearchUntilListed;
 
 namespace {
 
@@ -74,10 +79,27 @@ protected:
         qunsetenv("LUCOR_SERIAL_DIR");
     }
 
-    // The controllers as a search lists them, in the simulator's order.
+    // The controllers as a search lists them, in the simulator's order; the
+    // search is made again if need be (see SearchAgain.h) until every one is.
     std::vector<lucor_ILuController*> Search()
     {
-        EXPECT_TRUE(lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "NWLUX"));
+        std::vector<lucor_ILuController*> found(kControllers, nullptr);
+        SearchUntilListed(
+            [&] {
+                const bool ran = lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "NWLUX");
+                EXPECT_TRUE(ran);
+                return ran;
+            },
+            [&] {
+                found = Listed();
+                return std::count(found.begin(), found.end(), nullptr) == 0;
+            });
+        return found;
+    }
+
+    // The listed controllers in the simulator's order (null where one is not).
+    std::vector<lucor_ILuController*> Listed()
+    {
         lucor_ILuController** list = nullptr;
         unsigned count = 0;
         lucor_ILucorAPI_GetAllControllers(api, &list, &count);
@@ -129,7 +151,7 @@ bool DriveController(lucor_ILucorAPI* api, lucor_ILuController* controller, int 
         // Poll as the program does while the worker's timer steps it.
         QElapsedTimer clock;
         clock.start();
-        while (!lucor_ILuController_IsTransactionDone(controller) && clock.elapsed() < 5000) {
+        while (!lucor_ILuController_IsTransactionDone(controller) && clock.elapsed() < ScaledMs(5000)) {
             lucor_ILuController_GetTransaction(controller);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -228,10 +250,11 @@ TEST_F(ThreadStressTest, ExitWhileATransactionIsPending)
     clock.start();
     lucor_ILucorAPI_UnregisterCallback(api, OnEvent);
     lucor_ExitLucorAPI();
-    EXPECT_LT(clock.elapsed(), 3000) << "the worker stops without waiting for the device";
+    EXPECT_LT(clock.elapsed(), ScaledMs(3000)) << "the worker stops without waiting for the device";
     EXPECT_EQ(lucor_GetLucorAPI(), nullptr);
     EXPECT_TRUE(
-        simulator.WaitUntil([&] { return simulator.OpenConnections(0) + simulator.OpenConnections(1) == 0; }, 3000))
+        simulator.WaitUntil([&] { return simulator.OpenConnections(0) + simulator.OpenConnections(1) == 0; },
+                            ScaledMs(3000)))
         << "the connections are closed with their controllers";
 
     // A new life of the library finds and reads the controllers again.

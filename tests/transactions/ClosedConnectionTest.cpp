@@ -4,6 +4,7 @@
 // itself not connected, and a new connect reaches the device again. Runs
 // inside the private network namespace.
 #include "SimulatedController.h"
+#include "TimeBounds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <ostream>
 #include <thread>
@@ -93,7 +95,7 @@ protected:
     {
         if (Network()) {
             simulator.DropConnections(0);
-            EXPECT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, 1000));
+            EXPECT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, ScaledMs(1000)));
         } else {
             simulator.HangUp(0);
         }
@@ -115,15 +117,20 @@ TEST_P(ClosedConnectionTest, NoticedAtTheNextStep)
         break;
     case Moment::WhileTheHostWaits: {
         ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_WRITE_TRIGGER_ACTIVE));
+        // Both moments on one clock, each taken on its own side: the close's
+        // before the close, the wait's end after the wait.
+        clock.start();
+        std::atomic<qint64> closingMs{-1};
         std::thread device([&] {
             QThread::msleep(kCloseAfterMs);
+            closingMs = clock.elapsed();
             CloseFromTheDevice();
         });
-        clock.start();
         EXPECT_FALSE(controller->WaitForTransaction());
-        noticedMs = clock.elapsed() - static_cast<qint64>(kCloseAfterMs);
+        const qint64 endedMs = clock.elapsed();
         device.join();
-        EXPECT_GE(noticedMs, -20) << "the wait began before the close";
+        noticedMs = endedMs - closingMs;
+        EXPECT_GE(noticedMs, 0) << "the wait ended with the close, not before it";
         break;
     }
     case Moment::WhileTheTimerSteps:
@@ -137,7 +144,7 @@ TEST_P(ClosedConnectionTest, NoticedAtTheNextStep)
         EXPECT_FALSE(controller->IsTransactionDone());
         break;
     }
-    EXPECT_LT(noticedMs, kAtOnceMs);
+    EXPECT_LT(noticedMs, ScaledMs(kAtOnceMs));
     EXPECT_EQ(controller->GetTransaction(), 0) << "forgotten, so that a later one can begin";
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
     EXPECT_FALSE(controller->IsConnected());

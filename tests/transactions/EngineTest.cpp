@@ -3,6 +3,7 @@
 // holding the worker.
 #include "ControllerSamples.h"
 #include "FakeConnection.h"
+#include "TimeBounds.h"
 
 #include "controllers/CLuControllerNWLUX.h"
 
@@ -37,6 +38,14 @@ public:
         return true;
     }
 
+    // Lines the reader has taken whole: those handed out less those still
+    // in the device's read buffer.
+    int LinesTaken() const
+    {
+        const QByteArray buffered = const_cast<CFloodDevice*>(this)->peek(QIODevice::bytesAvailable());
+        return m_linesHandedOut - static_cast<int>(buffered.count('\r'));
+    }
+
     QByteArray answer;
     Lines written;
 
@@ -45,6 +54,7 @@ protected:
     {
         const qint64 n = qMin<qint64>(maxSize, m_pending.size());
         std::copy(m_pending.constData(), m_pending.constData() + n, data);
+        m_linesHandedOut += static_cast<int>(std::count(data, data + n, '\r'));
         m_pending.remove(0, static_cast<int>(n));
         return n;
     }
@@ -59,6 +69,7 @@ protected:
 private:
     QByteArray m_pending;
     int m_count = 0;
+    int m_linesHandedOut = 0;
 };
 
 class CFloodConnection : public CConnectionBase
@@ -181,18 +192,25 @@ TEST_F(EngineTest, AStepStoppedByItsLineBoundKeepsTheEndLine)
     EXPECT_EQ(controller->GetFaultCode(), 5);
 }
 
+// What bounds a step is counted in the lines it took; its time only shows
+// that it returned, with room for a busy machine and the sanitizers (taking
+// a line is slow there).
 TEST_F(EngineTest, EndlessLinesDoNotHoldAStep)
 {
+    constexpr int kWithoutTime = CLuControllerNWLUxBase::LINES_WITHOUT_TIME;
+    constexpr int kMost = CLuControllerNWLUxBase::MAX_STEP_LINES;
     struct Case
     {
         const char* answer;
         double budget;
+        int leastLines;
+        int mostLines;
         qint64 mostMs;
     } cases[] = {
-        {"", PROCESS_STEP_TIME, 500},     // a timer step: its budget
-        {"", 0.0, 2000},                  // late in a timer pass: a batch of lines
-        {"", 10.0, 20000},                // a waiting host: the line bound (slow under sanitizers)
-        {"T!\r", PROCESS_STEP_TIME, 500}, // the end line came, the rest never ends
+        {"", PROCESS_STEP_TIME, kWithoutTime, kMost, 2000},      // a timer step: its budget
+        {"", 0.0, kWithoutTime, kWithoutTime, 2000},             // late in a timer pass: a batch of lines
+        {"", 10.0, kMost, kMost, 5000},                          // a waiting host: the line bound
+        {"T!\r", PROCESS_STEP_TIME, kWithoutTime, kMost, 2000}, // the end line came, the rest never ends
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.budget);
@@ -201,10 +219,15 @@ TEST_F(EngineTest, EndlessLinesDoNotHoldAStep)
         connection->device.answer = c.answer;
         ASSERT_TRUE(controller->StartTransaction(TRANSACTION_READ_STATUS, &clock, 10.0));
         for (int step = 0; step < 3; ++step) {
+            const int before = connection->device.LinesTaken();
             QElapsedTimer stepClock;
             stepClock.start();
             EXPECT_FALSE(controller->TransactionStep(&stepClock, c.budget));
-            EXPECT_LT(stepClock.elapsed(), c.mostMs);
+            const qint64 stepMs = stepClock.elapsed();
+            const int taken = connection->device.LinesTaken() - before;
+            EXPECT_GE(taken, c.leastLines) << "step " << step;
+            EXPECT_LE(taken, c.mostLines) << "step " << step;
+            EXPECT_LT(stepMs, ScaledMs(c.mostMs)) << "step " << step;
         }
         EXPECT_EQ(connection->device.written, (Lines{"+\r", "RT\r"}));
     }

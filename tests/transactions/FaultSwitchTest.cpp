@@ -3,6 +3,7 @@
 // ends within the operation time-out, and once the device behaves again the
 // controller reads as before. Runs inside the private network namespace.
 #include "SimulatedController.h"
+#include "TimeBounds.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -69,7 +70,7 @@ TEST_P(FaultSwitchTest, NeitherHoldsTheWorkerNorSpoilsTheController)
         // The timer steps the read for a while.
         for (int i = 0; i < 3; ++i) {
             QThread::msleep(100);
-            EXPECT_LT(IsConnectedMs(), kResponsiveMs);
+            EXPECT_LT(IsConnectedMs(), ScaledMs(kResponsiveMs));
         }
         const bool read = controller->WaitForTransaction();
         if (GetParam().readsAll) {
@@ -81,10 +82,10 @@ TEST_P(FaultSwitchTest, NeitherHoldsTheWorkerNorSpoilsTheController)
     } else {
         EXPECT_FALSE(GetParam().readsAll);
     }
-    EXPECT_LT(clock.elapsed(), 3000 * kTimeout);
+    EXPECT_LT(clock.elapsed(), ScaledMs(3000) * kTimeout);
     EXPECT_EQ(controller->GetTransaction(), 0);
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
-    EXPECT_LT(IsConnectedMs(), kResponsiveMs);
+    EXPECT_LT(IsConnectedMs(), ScaledMs(kResponsiveMs));
 
     // A fresh connection to the device, now well again.
     simulator.SetFaults(0, ControllerFaults());

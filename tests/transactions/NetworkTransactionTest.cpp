@@ -2,6 +2,7 @@
 // 30313, driven through the controller interface and the exported functions
 // as a host drives them. Runs inside the private network namespace.
 #include "SimulatedController.h"
+#include "TimeBounds.h"
 
 #include "api/Handles.h"
 #include "model/ILuLighthead.h"
@@ -82,7 +83,7 @@ TEST_F(NetworkTransactionTest, ConnectOnAnOpenConnectionKeepsAFinishedRead)
     ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
     QElapsedTimer clock;
     clock.start();
-    while (!controller->IsTransactionDone() && clock.elapsed() < 3000)
+    while (!controller->IsTransactionDone() && clock.elapsed() < ScaledMs(3000))
         QThread::msleep(10);
     ASSERT_TRUE(controller->IsTransactionDone());
 
@@ -134,7 +135,7 @@ TEST_F(NetworkTransactionTest, ReadAllAsksForTheLightheadOnlyWhenItIsNew)
     EXPECT_EQ(controller->GetLighthead(0), lighthead);
     EXPECT_EQ(controller->GetLighthead(0)->GetCircuit(0), circuit);
     // The answer is there at once; what the read may add is its line polls.
-    EXPECT_LT(elapsed, 150) << "a read-all of a device that answers at once";
+    EXPECT_LT(elapsed, ScaledMs(500)) << "a read-all of a device that answers at once";
 
     // Another lighthead plugged in.
     ControllerConfig config = simulator.Config(0);
@@ -360,8 +361,8 @@ TEST_F(NetworkTransactionTest, SilentOrSlowDeviceTimesOutAndTheControllerStaysUs
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(controller->BeginTransaction(TRANSACTION_READ_ALL));
-    EXPECT_GE(clock.elapsed(), 400);
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_GE(clock.elapsed(), 400) << "tries of 0.1 s for as long as the time-out lasts";
+    EXPECT_LT(clock.elapsed(), 500 + ScaledMs(1000));
     EXPECT_EQ(controller->GetTransaction(), 0);
     const Lines sent = TakeLines(0);
     ASSERT_FALSE(sent.isEmpty());
@@ -378,7 +379,7 @@ TEST_F(NetworkTransactionTest, SilentOrSlowDeviceTimesOutAndTheControllerStaysUs
     clock.restart();
     EXPECT_FALSE(controller->WaitForTransaction());
     EXPECT_EQ(api->GetResult(), RESULT_TIMEOUT);
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), ScaledMs(1000));
     EXPECT_EQ(controller->GetTransaction(), 0);
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
 

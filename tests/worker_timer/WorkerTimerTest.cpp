@@ -1,6 +1,7 @@
 // An idle library does not wake its worker thread; a transaction that begins
 // is still stepped by the timer, on its own, until it is done.
 #include "SimulatedController.h"
+#include "TimeBounds.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,7 +54,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         while (!controller->IsTransactionDone()) {
-            if (clock.elapsed() > ms)
+            if (clock.elapsed() > ScaledMs(ms))
                 return false;
             QThread::msleep(5);
         }
@@ -94,7 +95,7 @@ TEST_F(WorkerTimerTest, AnAbortedTransactionLetsTheTimerRest)
     controller->SetBuffersForRawSend(command.constData(), command.size(), reply.data(), reply.size(),
                                      marker.constData(), marker.size());
     ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_RAW_SEND));
-    EXPECT_GE(WakeUpsDuring(500), 5) << "stepped while it runs";
+    EXPECT_GE(WakeUpsDuring(ScaledMs(500)), 5) << "stepped while it runs";
     EXPECT_FALSE(controller->IsTransactionDone());
     controller->AbortTransaction();
     WakeUpsDuring(100);

@@ -47,6 +47,8 @@ struct ReceivedDatagram
     QString senderAddress;
     quint16 senderPort = 0;
     QByteArray bytes;
+    // When the simulator took it in: not before it was sent.
+    std::chrono::steady_clock::time_point received;
     QList<int> reached; // the indexes of the controllers that heard it
 };
 

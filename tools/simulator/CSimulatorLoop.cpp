@@ -94,7 +94,7 @@ void CSimulator::ServeDatagrams(Clock::time_point now)
     IncomingDatagram datagram;
     std::optional<std::vector<LocalNetwork>> networks; // read once a pass, when a datagram came
     while (ReceiveDatagram(m_udpFd, &datagram)) {
-        m_datagrams.append({IPv4Text(datagram.sender), datagram.senderPort, datagram.bytes, {}});
+        m_datagrams.append({IPv4Text(datagram.sender), datagram.senderPort, datagram.bytes, Clock::now(), {}});
         QList<int>& reached = m_datagrams.last().reached;
         if (!networks)
             networks = LocalNetworks();
