@@ -5,6 +5,7 @@
 #include "main/CPhysOutputWidget.h"
 #include "main/CTriggerWidget.h"
 #include "main/DeviceText.h"
+#include "main/DropDownKeys.h"
 #include "main/FormFit.h"
 
 #include <QAction>
@@ -93,6 +94,7 @@ CLucorClient::CLucorClient(QWidget* parent, Qt::WindowFlags flags)
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, &CLucorClient::OnSendController);
     }
+    KeepPickKeysInDropDowns(*this);
 
     connect(&m_callbackHandler, &CCallbackEventHandler::Connect, this, &CLucorClient::OnConnect);
     connect(&m_callbackHandler, &CCallbackEventHandler::Disconnect, this, &CLucorClient::OnDisconnect);

@@ -5,6 +5,7 @@
 #include "main/ClientDefs.h"
 #include "main/CWaitCursor.h"
 #include "main/DeviceText.h"
+#include "main/DialogPlacement.h"
 #include "main/TTreeWidgetItem.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ void CLucorClient::SearchControllers(bool skipFindDialog)
     UpdateControllerActions();
     repaint();
 
+    if (!skipFindDialog)
+        PlaceOnParentScreen(*m_findDlg);
     if (skipFindDialog || m_findDlg->exec() == QDialog::Accepted) {
         m_opTime.start();
         CWaitCursor waitCursor;
@@ -182,6 +185,7 @@ void CLucorClient::OnSetIpController()
     if (controller.IsNull() || controller.IsConnected())
         return;
     dialog.SetController(controller);
+    PlaceOnParentScreen(dialog);
     if (dialog.exec() == QDialog::Accepted)
         SearchControllers(true);
 }

@@ -3,6 +3,7 @@
 #include "main/ClientDefs.h"
 #include "main/DataFolders.h"
 #include "main/DeviceText.h"
+#include "main/DialogPlacement.h"
 #include "main/IpAddressText.h"
 #include "tools/CDidDlg.h"
 #include "tools/CFirmwareUpdateDlg.h"
@@ -186,8 +187,10 @@ std::unique_ptr<QDialog> CLucorClient::CreateFirmwareUpdateDlg(const ILuControll
 
 void CLucorClient::OnShowDid()
 {
-    if (std::unique_ptr<QDialog> editor = CreateSignatureEditor(SelectedController()))
+    if (std::unique_ptr<QDialog> editor = CreateSignatureEditor(SelectedController())) {
+        PlaceOnParentScreen(*editor);
         editor->exec();
+    }
     UpdateControllerActions();
 }
 
@@ -199,8 +202,10 @@ void CLucorClient::OnFirmwareUpdate()
     if (controller.IsNull() || IsTransactionPending())
         return;
     // The dialog refreshes the window's actions itself.
-    if (std::unique_ptr<QDialog> dialog = CreateFirmwareUpdateDlg(controller))
+    if (std::unique_ptr<QDialog> dialog = CreateFirmwareUpdateDlg(controller)) {
+        PlaceOnParentScreen(*dialog);
         dialog->exec();
+    }
 }
 
 void CLucorClient::OnUdpDlg()
@@ -219,6 +224,7 @@ void CLucorClient::OnUdpDlg()
         controller.Disconnect();
     {
         CUdpDlg terminal(this, address);
+        PlaceOnParentScreen(terminal);
         terminal.exec();
     }
     if (disconnected)

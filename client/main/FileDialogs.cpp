@@ -1,6 +1,7 @@
 #include "main/FileDialogs.h"
 
 #include "files/CXmlFileReader.h"
+#include "main/DialogPlacement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@ namespace {
 
 QString Chosen(QFileDialog& dialog, QString& folder)
 {
+    PlaceOnParentScreen(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     const QString file = dialog.selectedFiles().constFirst();

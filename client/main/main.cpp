@@ -1,5 +1,6 @@
 #include "main/CLucorClient.h"
 #include "main/ProgramStyle.h"
+#include "main/WindowManagerRaces.h"
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     lucor::SetProgramStyle();
     QApplication application(argc, argv);
+    lucor::QuietWindowManagerRaces();
     lucor::CLucorClient window;
     window.show();
     return application.exec();

@@ -176,6 +176,44 @@ TEST_F(MainWindow, ReturnSendsOnlyWhileSendIsEnabled)
     EXPECT_TRUE(s.begun.empty());
 }
 
+// Return that picks an item of the open running-mode list only picks it; the
+// window's Return still asks once the list is closed.
+TEST_F(MainWindow, ReturnInTheOpenModeListOnlyPicksTheItem)
+{
+    FakeControllerState& s = ShowOne();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QComboBox* modes = window->m_modeCB;
+    ASSERT_EQ(modes->currentData().toInt(), 2);
+    int questions = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++questions;
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    watch.start();
+
+    modes->setFocus();
+    QTest::keyClick(modes, Qt::Key_Down, Qt::AltModifier);
+    QAbstractItemView* list = modes->view();
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }));
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !list->isVisible(); }));
+    // Time for a question to come up, were one asked.
+    QTest::qWait(100);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(modes->currentData().toInt(), 4);
+
+    QTest::keyClick(modes, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return questions == 1; }));
+    EXPECT_TRUE(s.begun.empty());
+}
+
 TEST_F(MainWindow, ListShowsColumnsIconsAndTooltips)
 {
     FakeControllerState& a = AddController();

@@ -8,6 +8,7 @@
 #include "tools/CUdpDlg.h"
 
 #include <QHostAddress>
+#include <QScreen>
 #include <QSet>
 #include <QUdpSocket>
 
@@ -284,6 +285,18 @@ TEST_F(TerminalFromWindow, F3WithNothingSelectedSendsToEveryone)
     QTest::keyClick(window.get(), Qt::Key_F3);
     EXPECT_TRUE(WaitUntil([&] { return shown; }));
     EXPECT_EQ(address, "255.255.255.255");
+}
+
+TEST_F(TerminalFromWindow, OpensWhollyOnTheScreenFromAWindowPartlyOffIt)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint corner(area.left() + area.width() / 2, area.top() + area.height() / 3);
+    window->move(corner);
+    ASSERT_TRUE(WaitUntil([&] { return window->frameGeometry().topLeft() == corner; }));
+    QRect placed;
+    OpenTerminal([&] { placed = QApplication::activeModalWidget()->frameGeometry(); });
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                       << placed.height();
 }
 
 TEST_F(TerminalFromWindow, NetworkControllerGivesItsDirectedBroadcast)
