@@ -43,11 +43,11 @@ TEST_F(FormFitTest, AButtonAtItsFloorShowsItsTextWhole)
         QSize floor; // as a form sets it; 0 leaves that side to the size hint
     };
     const Case cases[] = {
-        {"Read", false, QSize(32, 23)},
-        {"Read", true, QSize(32, 23)},
-        {"Auto Detect", false, QSize(150, 0)},
-        {"Load Definition File", true, QSize(150, 0)},
-        {"&Save to File", true, QSize(0, 12)},
+        {"Read", false, QSize(32, 23)},                // a floor below the text
+        {"Read", true, QSize(32, 23)},                 // below the text and its icon
+        {"Auto Detect", false, QSize(150, 0)},         // a width above the text, as the main window's
+        {"Load Definition File", true, QSize(150, 0)}, // a width below the text and its icon
+        {"&Save to File", true, QSize(0, 12)},         // a height only, below a mnemonic's text
     };
     for (const Case& c : cases) {
         QWidget form;
@@ -57,6 +57,7 @@ TEST_F(FormFitTest, AButtonAtItsFloorShowsItsTextWhole)
         button->setMinimumSize(c.floor);
         KeepButtonTextsWhole(form);
         const QSize least = button->minimumSize();
+        EXPECT_EQ(least.expandedTo(c.floor), least) << c.text << ": a floor is never lowered";
         const QSize hint = button->sizeHint();
         button->resize(least.width() > 0 ? least.width() : hint.width(),
                        least.height() > 0 ? least.height() : hint.height());
