@@ -11,8 +11,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -180,57 +183,110 @@ private:
     QString m_previous;
 };
 
+inline std::string Escaped(const QString& text)
+{
+    return QString(text).replace('\n', QStringLiteral("\\n")).replace('\t', QStringLiteral("\\t")).toStdString();
+}
+
+// The style option a button paints itself with, state and features as they
+// are now.
+template <typename Button>
+class TPaintedOption : public Button
+{
+public:
+    static QStyleOptionButton Of(const Button& button)
+    {
+        QStyleOptionButton option;
+        (button.*&TPaintedOption::initStyleOption)(&option);
+        return option;
+    }
+};
+
+// How a button has its style draw its label: the option it paints itself
+// with, the room the style gives the label and the element it draws.
+struct ButtonLabel
+{
+    QStyleOptionButton option;
+    QStyle::SubElement room;
+    QStyle::ControlElement element;
+};
+
+inline std::optional<ButtonLabel> LabelOf(const QAbstractButton& button)
+{
+    if (const auto* box = qobject_cast<const QCheckBox*>(&button))
+        return ButtonLabel{TPaintedOption<QCheckBox>::Of(*box), QStyle::SE_CheckBoxContents, QStyle::CE_CheckBoxLabel};
+    if (const auto* radio = qobject_cast<const QRadioButton*>(&button))
+        return ButtonLabel{TPaintedOption<QRadioButton>::Of(*radio), QStyle::SE_RadioButtonContents,
+                           QStyle::CE_RadioButtonLabel};
+    if (const auto* push = qobject_cast<const QPushButton*>(&button))
+        return ButtonLabel{TPaintedOption<QPushButton>::Of(*push), QStyle::SE_PushButtonContents,
+                           QStyle::CE_PushButtonLabel};
+    return std::nullopt;
+}
+
+// The label as the button's style draws it into rect, on a clear canvas.
+inline QImage DrawnLabel(const QAbstractButton& button, ButtonLabel label, const QRect& rect, const QSize& canvas)
+{
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label.option.rect = rect;
+    QPainter painter(&image);
+    painter.setFont(button.font()); // as the button's own painter starts
+    button.style()->drawControl(label.element, &label.option, &painter, &button);
+    return image;
+}
+
+// The smallest rectangle that holds every pixel drawn on the image.
+inline QRect Ink(const QImage& image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = qMin(left, x);
+            right = qMax(right, x);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A button's label drawn whole, as its style lays it out and paints it:
+// what the style draws in the room it gives the label lies inside that
+// room, and it is all that the style draws of the label with room to spare
+// (the room grown on every side by the button's size hint, which holds the
+// label and the style's margins around it).
+inline ::testing::AssertionResult ShowsTextWhole(const QAbstractButton& button)
+{
+    const std::optional<ButtonLabel> label = LabelOf(button);
+    if (!label)
+        return ::testing::AssertionFailure() << NameOf(button) << " is no kind of button whose label is checked";
+    const QRect room = button.style()->subElementRect(label->room, &label->option, &button);
+    const QImage shown = DrawnLabel(button, *label, room, button.size());
+    const QSize spare = button.sizeHint();
+    const QRect ample = room.translated(spare.width(), spare.height())
+                            .adjusted(-spare.width(), -spare.height(), spare.width(), spare.height());
+    const QImage whole = DrawnLabel(button, *label, ample, button.size() + 2 * spare);
+    const QRect shownInk = Ink(shown);
+    const QRect wholeInk = Ink(whole);
+    if (room.contains(shownInk) && shown.copy(shownInk) == whole.copy(wholeInk))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << NameOf(button) << " \"" << Escaped(button.text()) << "\" is drawn "
+                                         << wholeInk.width() << " x " << wholeInk.height()
+                                         << " px whole; in its room of " << room.width() << " x " << room.height()
+                                         << " px at x " << room.left() << " it shows " << shownInk.width() << " x "
+                                         << shownInk.height() << " px at x " << shownInk.left();
+}
+
 // What a text needs on screen beside the room its widget gives it.
 struct TextRoom
 {
     QSize needed;
     QSize room;
 };
-
-// The style lays out a button's icon, 4 pixels apart, before its text.
-inline QSize WithIcon(QSize text, const QAbstractButton& button)
-{
-    if (button.icon().isNull())
-        return text;
-    const QSize icon = button.icon().actualSize(button.iconSize());
-    return QSize(text.width() + icon.width() + 4, qMax(text.height(), icon.height()));
-}
-
-inline QStyleOptionButton ButtonOption(const QAbstractButton& button)
-{
-    QStyleOptionButton option;
-    option.initFrom(&button);
-    option.text = button.text();
-    option.icon = button.icon();
-    option.iconSize = button.iconSize();
-    if (const auto* push = qobject_cast<const QPushButton*>(&button)) {
-        if (push->isFlat())
-            option.features |= QStyleOptionButton::Flat;
-        if (push->menu())
-            option.features |= QStyleOptionButton::HasMenu;
-        if (push->autoDefault())
-            option.features |= QStyleOptionButton::AutoDefaultButton;
-        if (push->isDefault())
-            option.features |= QStyleOptionButton::DefaultButton;
-    }
-    return option;
-}
-
-// A button's label goes into the contents rectangle of its style: beside
-// the frame of a push button, beside the indicator of a check box or radio
-// button.
-inline TextRoom RoomOf(const QAbstractButton& button)
-{
-    const QStyleOptionButton option = ButtonOption(button);
-    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
-    if (qobject_cast<const QCheckBox*>(&button))
-        contents = QStyle::SE_CheckBoxContents;
-    else if (qobject_cast<const QRadioButton*>(&button))
-        contents = QStyle::SE_RadioButtonContents;
-    const QRect room = button.style()->subElementRect(contents, &option, &button);
-    const QSize text = QFontMetrics(button.font()).size(Qt::TextShowMnemonic, button.text());
-    return {WithIcon(text, button), room.size()};
-}
 
 // A label draws inside its frame, less its margin and, beside a frame, the
 // indent of half an "x" on the side it is aligned to.
@@ -270,14 +326,8 @@ inline TextRoom RoomOf(const QLabel& label)
     return {needed, room.size()};
 }
 
-inline std::string Escaped(const QString& text)
-{
-    return QString(text).replace('\n', QStringLiteral("\\n")).replace('\t', QStringLiteral("\\t")).toStdString();
-}
-
-// The widget's whole text drawn in the room its style gives it.
-template <typename Widget>
-::testing::AssertionResult ShowsTextWhole(const Widget& widget)
+// The label's whole text drawn in the room its frame leaves it.
+inline ::testing::AssertionResult ShowsTextWhole(const QLabel& widget)
 {
     const TextRoom text = RoomOf(widget);
     if (text.needed.width() <= text.room.width() && text.needed.height() <= text.room.height())

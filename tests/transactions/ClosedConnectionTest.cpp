@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 
 #include <unistd.h>
@@ -17,6 +19,8 @@
 #include <climits>
 #include <ostream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -168,6 +172,49 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Closes, ClosedConnectionTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// A controller that notes each step of its transaction where the worker
+// takes it: a step of the worker's timer (which gives a step the budget of
+// its pass) or of the host's wait, whether the library had seen the
+// connection closed when the step began, and whether it finished the read.
+class CStepNotingController : public CLuControllerNWLUX
+{
+public:
+    struct Step
+    {
+        bool byTimer;
+        bool closedBefore;
+        bool finished;
+    };
+
+    using CLuControllerNWLUX::CLuControllerNWLUX;
+
+    bool TransactionStep(const QElapsedTimer* clock, double budget) override
+    {
+        const bool closed = !IsConnectionOpen(clock, budget);
+        const bool finished = CLuControllerNWLUX::TransactionStep(clock, budget);
+        QMutexLocker lock(&m_mutex);
+        m_steps.push_back({budget == PROCESS_STEP_TIME, closed, finished});
+        return finished;
+    }
+    std::vector<Step> TakeSteps()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_steps, {});
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<Step> m_steps;
+};
+
+// A timer step that takes the answer before the library has seen the close,
+// or before the host's wait, makes it another moment: the read is tried
+// again, up to this many times.
+constexpr int kTries = 30;
+// What comes at once (the device's close, the library seeing it, the next
+// timer step), bounded far beyond what a busy machine takes.
+constexpr int kSoonMs = 10000;
+
 // A reply that had come whole before the device closed the connection
 // still counts: the transaction finishes and its values are applied, be
 // the close seen by the host's wait or by a step of the worker's timer.
@@ -177,45 +224,67 @@ protected:
     void SetUp() override
     {
         SimulatedControllerTest::SetUp();
-        controller = StartOneNetworkController();
+        controller = static_cast<CStepNotingController*>(
+            StartOneNetworkController([](CLucorAPI* owner, IConnection* connection) -> CLuControllerNWLUX* {
+                return new CStepNotingController(owner, connection);
+            }));
         ASSERT_NE(controller, nullptr);
         ASSERT_TRUE(controller->Connect());
         // The lighthead is known from now on: the next read-all ends at "A!",
         // with nothing more asked for.
         ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
         ASSERT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+        ControllerFaults faults;
+        faults.closeAfterAnswerTo = "RA";
+        simulator.SetFaults(0, faults);
     }
 
-    CLuControllerNWLUX* controller = nullptr;
+    CStepNotingController* controller = nullptr;
 };
 
 TEST_P(AnsweredBeforeTheCloseTest, ReadAllFinishes)
 {
-    ControllerState state = simulator.State(0);
-    state.temperature = 41.5;
-    simulator.SetState(0, state);
-    ControllerFaults faults;
-    faults.closeAfterAnswerTo = "RA";
-    simulator.SetFaults(0, faults);
+    const bool byTimer = GetParam() == Moment::WhileTheTimerSteps;
+    bool shown = false;
+    for (int tries = 0; !shown && tries < kTries; ++tries) {
+        const double temperature = 41.5 + tries;
+        ControllerState state = simulator.State(0);
+        state.temperature = temperature;
+        simulator.SetState(0, state);
+        ASSERT_TRUE(controller->Connect());
+        controller->TakeSteps();
+        TakeLines(0);
 
-    ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
-    ASSERT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, 2000));
-    QElapsedTimer clock;
-    clock.start();
-    if (GetParam() == Moment::WhileTheTimerSteps) {
-        while (!controller->IsTransactionDone() && controller->GetTransaction() != 0 && clock.elapsed() < 2000)
-            QThread::msleep(5);
-        EXPECT_TRUE(controller->IsTransactionDone()) << "finished by the timer";
-    } else {
-        // The wait follows as soon as the worker has seen the close, mostly
-        // before a timer step does.
-        while (controller->IsConnected() && clock.elapsed() < 2000) {
+        ASSERT_TRUE(controller->BeginTransaction(TRANSACTION_READ_ALL));
+        // The device closes the connection once its whole answer to the read
+        // has left.
+        ASSERT_TRUE(simulator.WaitUntil([&] { return simulator.OpenConnections(0) == 0; }, kSoonMs));
+        EXPECT_EQ(TakeLines(0), QList<QByteArray>({"+\r", "RA\r"}));
+        // The library sees the close, which takes no step of the read; asked
+        // again at once, so that a timer step seldom comes first.
+        QElapsedTimer clock;
+        clock.start();
+        while (controller->IsConnected() && clock.elapsed() < kSoonMs) {
         }
+        ASSERT_FALSE(controller->IsConnected());
+        if (byTimer) {
+            // The host does not wait: only the timer steps.
+            ASSERT_TRUE(
+                simulator.WaitUntil([&] { return controller->GetState() != TRANSACTION_STATE_RUNNING; }, kSoonMs));
+            EXPECT_TRUE(controller->IsTransactionDone()) << "finished by the timer";
+        }
+        EXPECT_TRUE(controller->WaitForTransaction());
+        EXPECT_DOUBLE_EQ(controller->GetTemperature(), temperature) << "the values that came are applied";
+        EXPECT_EQ(controller->GetTransaction(), 0);
+        EXPECT_FALSE(controller->IsConnected());
+
+        const std::vector<CStepNotingController::Step> steps = controller->TakeSteps();
+        ASSERT_FALSE(steps.empty());
+        EXPECT_TRUE(steps.back().finished);
+        shown = steps.back().closedBefore && steps.back().byTimer == byTimer;
     }
-    EXPECT_TRUE(controller->WaitForTransaction());
-    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 41.5) << "the values that came are applied";
-    EXPECT_EQ(controller->GetTransaction(), 0);
-    EXPECT_FALSE(controller->IsConnected());
+    EXPECT_TRUE(shown) << "in each of " << kTries << " reads a timer step took the answer before "
+                       << (byTimer ? "the library had seen the close" : "the host's wait");
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, AnsweredBeforeTheCloseTest,

@@ -55,7 +55,7 @@ void SimulatedControllerTest::LinkSerialPorts()
     simulator.SetSerialLinkDir(serialFolder.path());
 }
 
-CLuControllerNWLUX* SimulatedControllerTest::AddController(int index)
+CLuControllerNWLUX* SimulatedControllerTest::AddController(int index, const MakeController& make)
 {
     const sim::ControllerConfig config = simulator.Config(index);
     const sim::ControllerEndpoint endpoint = simulator.Endpoint(index);
@@ -68,7 +68,7 @@ CLuControllerNWLUX* SimulatedControllerTest::AddController(int index)
             connection = new CTcpSocket(QHostAddress(endpoint.address), endpoint.tcpPort);
         else
             connection = new CSerialPort(endpoint.comName, SERIAL_SETTINGS_9600_8N1);
-        controller = new CLuControllerNWLUX(api, connection);
+        controller = make ? make(api, connection) : new CLuControllerNWLUX(api, connection);
         controller->SetControllerModel(config.model.toStdString());
         controller->SetUserDefinedGroup(std::to_string(config.group));
         controller->SetChannelCounts(config.currentOutputs, config.voltageOutputs, config.triggerInputs);
@@ -89,13 +89,13 @@ CLuControllerNWLUX* SimulatedControllerTest::AddController(int index)
     return controller;
 }
 
-CLuControllerNWLUX* SimulatedControllerTest::StartOneNetworkController()
+CLuControllerNWLUX* SimulatedControllerTest::StartOneNetworkController(const MakeController& make)
 {
     const int index = simulator.AddNetworkController(sim::DefaultNetworkConfig(0));
     EXPECT_EQ(index, 0) << qPrintable(simulator.LastError());
     const bool started = index == 0 && simulator.Start();
     EXPECT_TRUE(started) << qPrintable(simulator.LastError());
-    return started ? AddController(0) : nullptr;
+    return started ? AddController(0, make) : nullptr;
 }
 
 bool SimulatedControllerTest::Transact(ILuController* controller, int type)

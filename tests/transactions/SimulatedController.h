@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,14 +44,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Makes the controller object on its connection (on the worker thread);
+    // empty for the class the discovery makes.
+    using MakeController = std::function<CLuControllerNWLUX*(CLucorAPI*, IConnection*)>;
+
     // The controller for the simulator's controller index, appended to the
     // API's list by the worker: identity, counts, limits and versions as its
     // identification reports them, over TCP 30313 or its serial line.
-    CLuControllerNWLUX* AddController(int index);
+    CLuControllerNWLUX* AddController(int index, const MakeController& make = MakeController());
     // The simulator started with one network controller of the default
     // configuration, and its controller; null (the test failed) when the
     // simulator did not start.
-    CLuControllerNWLUX* StartOneNetworkController();
+    CLuControllerNWLUX* StartOneNetworkController(const MakeController& make = MakeController());
 
     // Serial controllers added from now on get their links in a folder of
     // this test, which LUCOR_SERIAL_DIR points the library at.
