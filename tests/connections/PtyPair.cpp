@@ -1,10 +1,12 @@
 #include "PtyPair.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,6 +46,25 @@ void CPtyPair::Send(const QByteArray& bytes)
     // Let the line discipline take the bytes over to the slave side.
     tcdrain(m_master);
     usleep(10000);
+}
+
+bool CPtyPair::SendQueued(const QByteArray& bytes, int timeoutMs)
+{
+    int before = 0;
+    ioctl(m_slave, FIONREAD, &before);
+    Send(bytes);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        int queued = 0;
+        if (ioctl(m_slave, FIONREAD, &queued) != 0)
+            return false;
+        if (queued >= before + bytes.size())
+            return true;
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        usleep(1000);
+    }
 }
 
 QByteArray CPtyPair::Receive(int size, int timeoutMs)

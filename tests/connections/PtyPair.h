@@ -20,6 +20,11 @@ public:
     bool IsValid() const { return m_master >= 0; }
     // Into the port's input.
     void Send(const QByteArray& bytes);
+    // Into the port's input, returning once the slave holds all of it unread
+    // (false when it did not within the time): the kernel hands a master's
+    // bytes over to the slave later, so a test of what an open finds waiting
+    // must know they are there. Only while nothing reads the port.
+    bool SendQueued(const QByteArray& bytes, int timeoutMs = 5000);
     // What the port wrote: reads until size bytes came or the time is up.
     QByteArray Receive(int size, int timeoutMs = 1000);
     // Hangs the line up, as an unplugged adapter does.

@@ -83,7 +83,7 @@ TEST_F(SerialPortTest, PortsWithoutALineDoNotOpen)
 TEST_F(SerialPortTest, OpenDropsStaleInput)
 {
     auto line = Line(NODE);
-    line->Send(QByteArray(2048, 's'));
+    ASSERT_TRUE(line->SendQueued(QByteArray(2048, 's'), ScaledMs(5000)));
     CSerialPort port(PORT, SERIAL_SETTINGS_9600_8N1);
     QElapsedTimer clock;
     clock.start();
@@ -102,7 +102,7 @@ TEST_F(SerialPortTest, OpeningAnOpenPortDrainsButDoesNotReconfigure)
     CSerialPort port(PORT, SERIAL_SETTINGS_9600_8N1);
     ASSERT_TRUE(port.Open(0.5));
     SetLine(line->SlaveFd(), B4800, CS8, 0);
-    line->Send("stale");
+    ASSERT_TRUE(line->SendQueued("stale", ScaledMs(5000)));
     EXPECT_TRUE(port.Open(0.5));
     EXPECT_EQ(port.BytesAvailable(), 0);
     EXPECT_EQ(ReadLineState(line->SlaveFd()).speed, 4800u);
