@@ -70,8 +70,11 @@ public:
 
     // One line from the connection, its terminator (any character of
     // terminators) included; false, with the line empty, when no complete
-    // line is pending.
-    static bool ReadUntil(IConnection* connection, QString& line, const QString& terminators);
+    // line is pending. Pending bytes that no call could ever return as a
+    // line are dropped; dropped, when given, receives them (empty when the
+    // call dropped nothing).
+    static bool ReadUntil(IConnection* connection, QString& line, const QString& terminators,
+                          QByteArray* dropped = nullptr);
     // Drops pending input, then sends the command until the expected text
     // arrives: at least one attempt and at most tries, each waiting up to
     // seconds. The reply stays in the input.

@@ -47,9 +47,11 @@ qint64 UnusableBytes(const QByteArray& peeked, const QByteArray& terminators)
 
 } // namespace
 
-bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString& terminators)
+bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString& terminators, QByteArray* dropped)
 {
     line.clear();
+    if (dropped)
+        dropped->clear();
     if (connection->BytesAvailable() == 0) {
         connection->WaitForReadyRead(0.0);
         if (connection->BytesAvailable() == 0)
@@ -68,8 +70,11 @@ bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString&
     }
     // Left in place, such bytes would stall every later read for good.
     const qint64 unusable = UnusableBytes(peeked, terminatorBytes);
-    if (unusable > 0)
-        connection->Read(unusable);
+    if (unusable > 0) {
+        const QByteArray bytes = connection->Read(unusable);
+        if (dropped)
+            *dropped = bytes;
+    }
     return false;
 }
 

@@ -85,6 +85,7 @@ void CLuControllerNWLUxBase::ResetRanges()
     m_workRecord.voltageEntries.resize(m_voltageOutputs.size());
     ClearDeviceRecord(m_workRecord);
     m_exchangeRecord = m_workRecord;
+    m_recordBeforeRead.reset(); // of the old lengths: it must not come back
 
     m_triggerEdge = 1;
     for (CurrentOutputRecord& output : m_currentOutputs)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,8 @@ public:
     bool StartTransaction(int type, const QElapsedTimer* clock, double budget) override;
     bool TransactionStep(const QElapsedTimer* clock, double budget) override;
     bool FinishTransaction(const QElapsedTimer* clock, double budget) override;
-    // Also forgets how far the reading had come.
+    // Also forgets how far the reading had come; a read leaves the work
+    // record as it found it.
     void ResetTransaction() override;
     // Writes "XT#%u\r" and waits for nothing; true once written.
     bool SendTriggerCommand(int triggerIndex, const QElapsedTimer* clock, double budget) override;
@@ -84,6 +86,7 @@ private:
     void CopyTriggerActiveToRecords();
     bool ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts);
     void TakeReplyLine(const QString& line);
+    void TakeDroppedBytes(const QByteArray& bytes);
     bool RawSendStep(int attempts);
     void WriteAll(const std::vector<QByteArray>& commands);
 
@@ -95,6 +98,13 @@ private:
     // The device echoed the closing "-", so it has taken every line sent
     // before it; a write counts as done only then.
     bool m_closeConfirmed = false;
+    // The running read received a line it takes but could not read; it
+    // fails rather than report what that line would have set.
+    bool m_replyDamaged = false;
+    // The work record as the running read found it; a read that does not
+    // finish whole puts it back, so that the next read (which may not clear
+    // the record) takes nothing from it.
+    std::optional<DeviceRecord> m_recordBeforeRead;
 };
 
 } // namespace lucor

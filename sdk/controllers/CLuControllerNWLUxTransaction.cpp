@@ -59,6 +59,7 @@ bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clo
     m_endLineSeen = false;
     m_lightheadRequested = false;
     m_closeConfirmed = false;
+    m_replyDamaged = false;
     if (!IsExchangedType(type))
         return true;
     if (!OpeningHandshake(clock, budget))
@@ -85,6 +86,7 @@ bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clo
     // The handshake's answer was only peeked at.
     m_connection->ReadAll();
     if (IsReadType(type)) {
+        m_recordBeforeRead = m_workRecord;
         if (type == TRANSACTION_READ_ALL)
             ClearDeviceRecord(m_workRecord);
         m_connection->Write(ReadCommand(type));
@@ -153,14 +155,16 @@ void CLuControllerNWLUxBase::WriteAll(const std::vector<QByteArray>& commands)
 bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts)
 {
     QString line;
+    QByteArray dropped;
     for (int taken = 0;;) {
         if (taken >= MAX_STEP_LINES || (taken >= LINES_WITHOUT_TIME && CLucorAPI::RemainingTime(clock, budget) <= 0.0))
             return false;
-        if (CLucorAPI::ReadUntil(m_connection.get(), line, LINE_TERMINATOR)) {
+        if (CLucorAPI::ReadUntil(m_connection.get(), line, LINE_TERMINATOR, &dropped)) {
             ++taken;
             TakeReplyLine(line);
             continue;
         }
+        TakeDroppedBytes(dropped);
         if (m_endLineSeen) {
             m_closeConfirmed = CloseExchange(m_connection.get(), attempts);
             return true;
@@ -176,6 +180,8 @@ bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double b
 void CLuControllerNWLUxBase::TakeReplyLine(const QString& line)
 {
     const ReplyLine reply = HandleReplyLine(line, m_transaction);
+    if (reply.kind == ReplyLine::DAMAGED)
+        m_replyDamaged = true;
     if (reply.kind != ReplyLine::END_LINE)
         return;
     // A read-all that finds a lighthead it does not hold reads its pages
@@ -187,6 +193,12 @@ void CLuControllerNWLUxBase::TakeReplyLine(const QString& line)
         return;
     }
     m_endLineSeen = true;
+}
+
+void CLuControllerNWLUxBase::TakeDroppedBytes(const QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && DroppedBytesKind(bytes, ScopeOfTransaction(m_transaction)) == ReplyLine::DAMAGED)
+        m_replyDamaged = true;
 }
 
 // One pass: take what has arrived; once the end marker is in the reply, the
@@ -208,25 +220,33 @@ bool CLuControllerNWLUxBase::RawSendStep(int attempts)
 
 // A write whose closing "-" never came back is not confirmed: its end line
 // may have come before the device took the later commands, and a broken
-// connection loses them.
+// connection loses them. A damaged read imports nothing; the reset below
+// puts its record back.
 bool CLuControllerNWLUxBase::FinishTransaction(const QElapsedTimer* clock, double budget)
 {
     const bool unconfirmedWrite = IsWriteType(m_transaction) && !m_closeConfirmed;
-    if (IsReadType(m_transaction)) {
+    const bool damagedRead = IsReadType(m_transaction) && m_replyDamaged;
+    if (IsReadType(m_transaction) && !damagedRead) {
+        m_recordBeforeRead.reset();
         m_exchangeRecord = m_workRecord;
         ImportParams(m_exchangeRecord);
     } else if (m_transaction == TRANSACTION_RAW_SEND) {
         CopyToRawReplyBuffer(m_rawReply);
     }
-    return CLuControllerBase::FinishTransaction(clock, budget) && !unconfirmedWrite;
+    return CLuControllerBase::FinishTransaction(clock, budget) && !unconfirmedWrite && !damagedRead;
 }
 
 void CLuControllerNWLUxBase::ResetTransaction()
 {
     CLuControllerBase::ResetTransaction();
+    if (m_recordBeforeRead) {
+        m_workRecord = std::move(*m_recordBeforeRead);
+        m_recordBeforeRead.reset();
+    }
     m_endLineSeen = false;
     m_lightheadRequested = false;
     m_closeConfirmed = false;
+    m_replyDamaged = false;
 }
 
 } // namespace lucor

@@ -1,6 +1,7 @@
 #include "controllers/DeviceProtocol.h"
 
 #include "api/LucorDefs.h"
+#include "connections/ByteText.h"
 #include "controllers/WireValues.h"
 
 #include <algorithm>
@@ -48,28 +49,50 @@ template <typename T> T* EntryAt(std::vector<T>& list, const QString& field)
     return &list[static_cast<size_t>(index)];
 }
 
-// The fields each tag reads; fewer make the line ignored.
+// The fields each tag reads, and whether a read fails on a line with
+// fewer. A short "TO" line is ignored, as the protocol has it; a short
+// device message loses only its message.
 struct TagNeed
 {
     char section;
     char item;
     int fields;
+    bool shortFails;
 };
 
 constexpr TagNeed TAG_NEEDS[] = {
-    {'L', 'A', 2}, {'L', 'M', 3}, {'L', 'S', 2}, {'N', 'N', 3}, {'P', 'C', 3}, {'P', 'E', 2}, {'P', 'I', 3},
-    {'P', 'M', 3}, {'P', 'N', 3}, {'P', 'O', 4}, {'P', 'T', 5}, {'T', 'C', 3}, {'T', 'E', 2}, {'T', 'H', 2},
-    {'T', 'I', 2}, {'T', 'L', 2}, {'T', 'O', 4}, {'T', 'R', 3}, {'T', 'V', 3}, {'X', 'L', 5},
+    {'L', 'A', 2, true}, {'L', 'M', 3, true},  {'L', 'S', 2, true}, {'N', 'N', 3, true}, {'P', 'C', 3, true},
+    {'P', 'E', 2, true}, {'P', 'I', 3, true},  {'P', 'M', 3, true}, {'P', 'N', 3, true}, {'P', 'O', 4, true},
+    {'P', 'T', 5, true}, {'T', 'C', 3, true},  {'T', 'E', 2, true}, {'T', 'H', 2, true}, {'T', 'I', 2, true},
+    {'T', 'L', 2, true}, {'T', 'O', 4, false}, {'T', 'R', 3, true}, {'T', 'V', 3, true}, {'X', 'L', 5, false},
 };
 
-// 0 for a tag that is not understood.
-int FieldsNeeded(char section, char item)
+// Null for a tag that is not understood.
+const TagNeed* NeedOf(char section, char item)
 {
     for (const TagNeed& need : TAG_NEEDS) {
         if (need.section == section && need.item == item)
-            return need.fields;
+            return &need;
     }
-    return 0;
+    return nullptr;
+}
+
+bool IsDeviceMessage(char section, char item)
+{
+    return section == 'X' && item == 'L';
+}
+
+// A short line of a read: "LM" needs its data only for a page of the image.
+ReplyLine::Kind ShortLineKind(const TagNeed& need, const QStringList& f, const DeviceRecord& record)
+{
+    if (!need.shortFails)
+        return ReplyLine::IGNORED;
+    if (need.section == 'L' && need.item == 'M' && f.size() == 2) {
+        const int page = WireInt(f[1]);
+        if (page < 0 || page >= record.lightheadImage.GetPagesCount())
+            return ReplyLine::IGNORED;
+    }
+    return ReplyLine::DAMAGED;
 }
 
 // A value line of a read; false when it changed nothing.
@@ -212,11 +235,16 @@ ReplyLine ApplyReplyLine(const QStringList& fields, ReplyScope scope, const Wire
         return result;
     }
 
-    const int needed = FieldsNeeded(section, item);
-    if (needed == 0 || fields.size() < needed)
+    const TagNeed* need = NeedOf(section, item);
+    if (!need)
         return result;
+    if (fields.size() < need->fields) {
+        if (scope == ReplyScope::READ)
+            result.kind = ShortLineKind(*need, fields, record);
+        return result;
+    }
 
-    if (section == 'X' && item == 'L') {
+    if (IsDeviceMessage(section, item)) {
         for (int i = 0; i < 4; ++i)
             result.message[i] = WireInt(fields[i + 1]);
         result.kind = ReplyLine::DEVICE_MESSAGE;
@@ -227,6 +255,18 @@ ReplyLine ApplyReplyLine(const QStringList& fields, ReplyScope scope, const Wire
     if (ApplyValueLine(section, item, fields, units, record))
         result.kind = ReplyLine::VALUE;
     return result;
+}
+
+ReplyLine::Kind DroppedBytesKind(const QByteArray& bytes, ReplyScope scope)
+{
+    const QStringList fields = SplitReplyLine(BytesToText(bytes));
+    if (scope != ReplyScope::READ || fields[0].size() < 2)
+        return ReplyLine::IGNORED;
+    const char section = fields[0][0].toLatin1();
+    const char item = fields[0][1].toLatin1();
+    const bool taken = item == '!' ? IsEndOfScope(section, scope)
+                                   : NeedOf(section, item) != nullptr && !IsDeviceMessage(section, item);
+    return taken ? ReplyLine::DAMAGED : ReplyLine::IGNORED;
 }
 
 QByteArray ReadCommand(int type)

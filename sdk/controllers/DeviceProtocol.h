@@ -38,9 +38,10 @@ struct ReplyLine
     enum Kind
     {
         IGNORED,
-        VALUE,         // stored in the record
-        END_LINE,      // section closes; see section
-        DEVICE_MESSAGE // "XL": see message
+        VALUE,          // stored in the record
+        END_LINE,       // section closes; see section
+        DEVICE_MESSAGE, // "XL": see message
+        DAMAGED         // a line the read takes that it cannot read: the read fails
     };
     Kind kind = IGNORED;
     char section = 0;
@@ -51,10 +52,18 @@ struct ReplyLine
 // Removes every "\r" and splits at '#', keeping empty fields.
 QStringList SplitReplyLine(const QString& line);
 
-// Stores what a line reports in the record. Lines with fewer fields than
-// their tag reads, or whose index lies outside the record's lists, are
-// ignored. "L!" clears a lighthead image that is not complete.
+// Stores what a line reports in the record. Lines whose index lies outside
+// the record's lists are ignored; so are, in a read, the short lines that
+// have a meaning of their own ("TO", "XL", "LM" of a page outside the
+// image); any other line with fewer fields than its tag reads is DAMAGED in
+// a read and ignored in a write. "L!" clears a lighthead image that is not
+// complete.
 ReplyLine ApplyReplyLine(const QStringList& fields, ReplyScope scope, const WireUnits& units, DeviceRecord& record);
+
+// Bytes that the line reader had to drop (a line cut by a NUL byte, or
+// longer than it reads): DAMAGED when their text begins with the tag of a
+// line that the read takes (a value or its end line), else IGNORED.
+ReplyLine::Kind DroppedBytesKind(const QByteArray& bytes, ReplyScope scope);
 
 // The command that opens a read ("RA\r", ...); empty for the other types.
 QByteArray ReadCommand(int type);

@@ -65,6 +65,34 @@ TEST(ReadUntilTest, Lines)
     }
 }
 
+// A caller that asks is told what each call dropped, so that it can tell
+// a damaged line from one that never came.
+TEST(ReadUntilTest, TellsWhatItDropped)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray pending;
+        QList<QByteArray> dropped; // per call
+    } cases[] = {
+        {"a line cut by NUL", Bytes("A\0B\rC\r", 6), {Bytes("A\0B\r", 4), ""}},
+        {"a NUL before the line end has come", Bytes("A\0BC", 4), {Bytes("A\0", 2)}},
+        {"an overlong line", QByteArray(1030, 'x') + "\r", {QByteArray(1024, 'x'), ""}},
+        {"a whole line", "OK\r", {""}},
+        {"a partial line", "AB", {""}},
+    };
+    for (const auto& c : cases) {
+        CFakeConnection connection;
+        connection.device.Queue(c.pending);
+        for (const QByteArray& expected : c.dropped) {
+            QString line;
+            QByteArray dropped = "stale";
+            CLucorAPI::ReadUntil(&connection, line, "\r", &dropped);
+            EXPECT_EQ(dropped, expected) << c.name;
+        }
+    }
+}
+
 TEST(ReadUntilTest, WaitsNotAtAllAndThenTwiceTwentyMilliseconds)
 {
     CFakeConnection connection;

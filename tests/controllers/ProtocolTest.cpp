@@ -36,6 +36,12 @@ DeviceRecord EmptyRecord()
     return record;
 }
 
+// All the bytes of a literal, NUL bytes too.
+template <size_t N> QByteArray Raw(const char (&text)[N])
+{
+    return QByteArray(text, static_cast<int>(N - 1));
+}
+
 QString Page(char fill, int digits = 64)
 {
     return QString(digits, QLatin1Char(fill));
@@ -104,6 +110,7 @@ const ReplyLine::Kind IGNORED = ReplyLine::IGNORED;
 const ReplyLine::Kind VALUE = ReplyLine::VALUE;
 const ReplyLine::Kind END = ReplyLine::END_LINE;
 const ReplyLine::Kind MESSAGE = ReplyLine::DEVICE_MESSAGE;
+const ReplyLine::Kind DAMAGED = ReplyLine::DAMAGED;
 
 std::vector<ReplyCase> ReplyCases()
 {
@@ -169,7 +176,8 @@ std::vector<ReplyCase> ReplyCases()
         {"page of 62 digits", {ls}, "LM#0#" + Page('B', 62), READ, IGNORED, 0, nullptr},
         {"page with a digit that is not hexadecimal", {ls}, "LM#0#" + Page('B', 63) + "g", READ, IGNORED, 0, nullptr},
         {"page without an ID", {}, "LM#0#" + Page('B'), READ, IGNORED, 0, nullptr},
-        {"page without data", {ls}, "LM#0", READ, IGNORED, 0, nullptr},
+        {"page without data", {ls}, "LM#0", READ, DAMAGED, 0, nullptr},
+        {"page beyond the family without data", {ls}, "LM#16", READ, IGNORED, 0, nullptr},
         // Parameter lines.
         {"current",
          {},
@@ -187,7 +195,7 @@ std::vector<ReplyCase> ReplyCases()
          [](const DeviceRecord& r) { EXPECT_DOUBLE_EQ(r.currentEntries[2].current, 0.35); }},
         {"current of a channel beyond the list", {}, "PC#4#350", READ, IGNORED, 0, nullptr},
         {"current of a negative channel", {}, "PC#-1#350", READ, IGNORED, 0, nullptr},
-        {"current without its value", {}, "PC#2", READ, IGNORED, 0, nullptr},
+        {"current without its value", {}, "PC#2", READ, DAMAGED, 0, nullptr},
         {"edge 0 is positive",
          {"PE#1"},
          "PE#0",
@@ -203,7 +211,7 @@ std::vector<ReplyCase> ReplyCases()
          0,
          [](const DeviceRecord& r) { EXPECT_EQ(r.triggerEdge, 1); }},
         {"edge 1 is negative", {}, "PE#1", READ, VALUE, 0, [](const DeviceRecord& r) { EXPECT_EQ(r.triggerEdge, 2); }},
-        {"edge without a code", {}, "PE", READ, IGNORED, 0, nullptr},
+        {"edge without a code", {}, "PE", READ, DAMAGED, 0, nullptr},
         {"channel trigger",
          {},
          "PI#1#3",
@@ -246,7 +254,7 @@ std::vector<ReplyCase> ReplyCases()
          VALUE,
          0,
          [](const DeviceRecord& r) { EXPECT_EQ(r.runningMode, RUNNING_MODE_INTERNAL_TRIGGER); }},
-        {"mode without its code", {}, "PM#0", READ, IGNORED, 0, nullptr},
+        {"mode without its code", {}, "PM#0", READ, DAMAGED, 0, nullptr},
         {"trigger mode sets active too",
          {"NN#0#2"},
          "PN#0#1",
@@ -267,7 +275,7 @@ std::vector<ReplyCase> ReplyCases()
              EXPECT_EQ(r.voltageEntries[1].voltage, 24.0);
              EXPECT_EQ(r.voltageEntries[1].autosense, 1);
          }},
-        {"voltage output without autosense", {}, "PO#1#24", READ, IGNORED, 0, nullptr},
+        {"voltage output without autosense", {}, "PO#1#24", READ, DAMAGED, 0, nullptr},
         {"voltage output beyond the list", {}, "PO#2#24#1", READ, IGNORED, 0, nullptr},
         {"trigger times in microseconds",
          {},
@@ -280,8 +288,8 @@ std::vector<ReplyCase> ReplyCases()
              EXPECT_DOUBLE_EQ(r.triggerEntries[1].onTime, 100e-6);
              EXPECT_DOUBLE_EQ(r.triggerEntries[1].offTime, 1000e-6);
          }},
-        {"trigger times with one field", {}, "PT#1", READ, IGNORED, 0, nullptr},
-        {"trigger times without the off time", {}, "PT#1#10#100", READ, IGNORED, 0, nullptr},
+        {"trigger times with one field", {}, "PT#1", READ, DAMAGED, 0, nullptr},
+        {"trigger times without the off time", {}, "PT#1#10#100", READ, DAMAGED, 0, nullptr},
         {"trigger times of a negative input", {}, "PT#-1#9#9#9", READ, IGNORED, 0, nullptr},
         // Trigger-active lines.
         {"active after a mode line: 1 AND 2",
@@ -380,7 +388,8 @@ std::vector<ReplyCase> ReplyCases()
          VALUE,
          0,
          [](const DeviceRecord& r) { EXPECT_EQ(r.currentEntries[1].loadVoltage, 3.25); }},
-        {"status line without its value", {}, "TV#1", READ, IGNORED, 0, nullptr},
+        {"status line without its value", {}, "TV#1", READ, DAMAGED, 0, nullptr},
+        {"short line in a write", {}, "PC#2", WRITE, IGNORED, 0, nullptr},
         // Device messages.
         {"device message", {}, "XL#1#1004#2#0", READ, MESSAGE, 0, nullptr},
         {"device message in a write", {}, "XL#2#1016#0#3", WRITE, MESSAGE, 0, nullptr},
@@ -446,6 +455,87 @@ TEST(ReplyLine, CompleteImageSurvivesItsEndLine)
     EXPECT_TRUE(record.lightheadImage.ArePagesFull());
     EXPECT_EQ(record.lightheadImage.GetIdQ(), SampleId());
     EXPECT_EQ(*record.lightheadImage.GetPageQ(0), *pages.GetPageQ(0));
+}
+
+// Every tag, cut after each field short of what it reads: a read cannot take
+// the line and must fail, so it is damage; a write does not look at it. A
+// short "TO" line and a short device message are ignored.
+TEST(ReplyLine, EveryTagCutShortIsDamageInARead)
+{
+    const QString ls = QString("LS#") + SAMPLE_ID;
+    const QStringList lines = {"LA#17",
+                               "LM#0#" + Page('B'),
+                               ls,
+                               "NN#1#2",
+                               "PC#2#350",
+                               "PE#1",
+                               "PI#1#2",
+                               "PM#0#3",
+                               "PN#1#0",
+                               "PO#1#24#1",
+                               "PT#1#10#100#1000",
+                               "TC#2#12.5",
+                               "TE#3",
+                               "TH#41.5",
+                               "TI#24",
+                               "TL#60",
+                               "TO#0#12.5#11.9",
+                               "TR#3#42",
+                               "TV#1#3.25",
+                               "XL#1#1004#2#0"};
+    for (const QString& line : lines) {
+        const QStringList fields = SplitReplyLine(line);
+        const bool shortIsIgnored = fields[0] == "TO" || fields[0] == "XL";
+        DeviceRecord whole = EmptyRecord();
+        Apply(ls, whole);
+        EXPECT_NE(Apply(line, whole).kind, IGNORED) << line.toStdString();
+        for (int n = 1; n < fields.size(); ++n) {
+            const QString cut = fields.mid(0, n).join('#');
+            SCOPED_TRACE(cut.toStdString());
+            DeviceRecord record = EmptyRecord();
+            Apply(ls, record);
+            const DeviceRecord before = record;
+            EXPECT_EQ(Apply(cut, record).kind, shortIsIgnored ? IGNORED : DAMAGED);
+            EXPECT_EQ(Apply(cut, record, WRITE).kind, IGNORED);
+            EXPECT_EQ(Apply(cut, record, ACTIVE).kind, IGNORED);
+            ExpectSameRecord(record, before);
+        }
+    }
+}
+
+// What the line reader drops (a line cut by a NUL byte, or longer than it
+// reads) is damage when it begins a line that a read takes.
+TEST(ReplyLine, DroppedBytesOfALineTheReadTakesAreDamage)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        ReplyLine::Kind read;
+    } cases[] = {
+        {"NUL after the tag", Raw("TH\0#41.5\r"), DAMAGED},
+        {"NUL inside a number",
+         Raw("PT#1#1\0"
+             "0#100#1000\r"),
+         DAMAGED},
+        {"NUL before the line end has come", Raw("LS\0"), DAMAGED},
+        {"NUL inside a \"TO\" line", Raw("TO#0\0#12.5#11.9\r"), DAMAGED},
+        {"NUL inside a read's end line", Raw("A!\0\r"), DAMAGED},
+        {"NUL inside a write's end line", Raw("S!\0\r"), IGNORED},
+        {"NUL inside a device message", Raw("XL\0#1#1004#2#0\r"), IGNORED},
+        {"NUL inside an unknown tag", Raw("QQ\0#1\r"), IGNORED},
+        {"NUL inside the tag", Raw("T\0H#41.5\r"), IGNORED},
+        {"NUL first", Raw("\0TH#41.5\r"), IGNORED},
+        {"NUL inside a lower-case tag", Raw("th\0#41.5\r"), IGNORED},
+        {"overlong line of a known tag", "PT#1#" + QByteArray(1019, '9'), DAMAGED},
+        {"overlong line of no known tag", QByteArray(1024, 'Z'), IGNORED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DroppedBytesKind(c.bytes, READ), c.read);
+        EXPECT_EQ(DroppedBytesKind(c.bytes, WRITE), IGNORED);
+        EXPECT_EQ(DroppedBytesKind(c.bytes, ACTIVE), IGNORED);
+    }
 }
 
 TEST(ReplyLine, SplitKeepsEmptyFields)

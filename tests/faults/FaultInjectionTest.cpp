@@ -10,6 +10,7 @@
 // its device behaves. Runs inside the
 // private network namespace.
 #include "ModelSnapshot.h"
+#include "MovedOnState.h"
 #include "SearchAgain.h"
 #include "SimulatedController.h"
 #include "TimeBounds.h"
@@ -39,6 +40,8 @@ struct FaultCase
     // The fault damages answer lines, which a read skips as unreadable: a
     // read that still succeeds may leave those fields as they were.
     bool damagesLines = false;
+    // The fault damages lines that a read takes, so every read fails.
+    bool failsReads = false;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out)
@@ -147,17 +150,7 @@ protected:
     // whether it brought anything.
     void ChangeDevices()
     {
-        ControllerState state = simulator.State(0);
-        state.runningModeCode = 2;
-        state.triggerEdgeCode = 1;
-        state.triggerInputs[0] = TriggerInput{17, 30, 400, 1, 1, 5};
-        state.triggerInputs[2].mode = 0;
-        state.triggerInputs[3].active = 0;
-        state.currentOutputs[1].currentMa = 700;
-        state.currentOutputs[1].loadCurrentMa = 12.5;
-        state.voltageOutputs[0].optimalVoltage = 23.5;
-        state.temperature = 41.5;
-        state.faultCode = 3;
+        const ControllerState state = MovedOnState(simulator.State(0));
         simulator.SetState(0, state);
         simulator.SetState(1, state);
     }
@@ -303,6 +296,9 @@ TEST_P(FaultInjectionTest, EndsInTimeAndReportsOnlyWhatHappened)
 
     switch (op.operation) {
     case Operation::TRANSACTION:
+        if (read && fault.failsReads) {
+            EXPECT_FALSE(succeeded) << "a read of lines it cannot read fails";
+        }
         if (read && succeeded && fault.damagesLines) {
             const std::string after = ModelSnapshot(*faulty);
             EXPECT_TRUE(EachValueFromOneOf(after, {before, twinModel, ClearedModel()}))
@@ -381,9 +377,9 @@ const FaultCase kFaults[] = {
     {"LateAnswers", [](ControllerFaults& f) { f.replyDelayMs = 60; }},
     {"AnswersAfterTheTimeout", [](ControllerFaults& f) { f.replyDelayMs = 700; }},
     {"DropsTheConnection", [](ControllerFaults& f) { f.dropAfterLines = 3; }},
-    {"ShortLines", [](ControllerFaults& f) { f.shortLines = true; }, true},
+    {"ShortLines", [](ControllerFaults& f) { f.shortLines = true; }, false, true},
     {"GarbageLines", [](ControllerFaults& f) { f.garbageLines = true; }},
-    {"NulBytes", [](ControllerFaults& f) { f.nulBytes = true; }, true},
+    {"NulBytes", [](ControllerFaults& f) { f.nulBytes = true; }, false, true},
     {"OverlongLine", [](ControllerFaults& f) { f.overlongLineBytes = 600; }, true},
     {"OverlongLineHidesTheHandshake", [](ControllerFaults& f) { f.overlongLineBytes = 3000; }, true},
     {"LineFlood", [](ControllerFaults& f) { f.lineFlood = true; }, true},

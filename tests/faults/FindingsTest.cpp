@@ -6,6 +6,7 @@
 
 #include "api/CLucorAPI.h"
 #include "api/LucorDefs.h"
+#include "model/IRangeValue.h"
 
 #include <QElapsedTimer>
 
@@ -77,6 +78,59 @@ TEST_F(FindingsTest, AReadWhoseCloseIsNotEchoedStillSucceeds)
     ASSERT_TRUE(RunExchange(TRANSACTION_READ_STATUS, 0.5));
     EXPECT_TRUE(controller->FinishTransaction(&clock, 0.5));
     EXPECT_EQ(controller->GetFaultCode(), 4);
+}
+
+// A reply line that a read takes but cannot read (cut short, or cut by a
+// NUL byte) was skipped, and the read reported success with the record's
+// defaults for what it carried: a temperature of 0, times at their minima.
+TEST_F(FindingsTest, AReadWithADamagedLineFailsAndKeepsWhatWasRead)
+{
+    connection->device.ReplyToWrites({"+\r", "PT#1#10#100#1000\rTH#32.5\rA!\r", "-"});
+    ASSERT_TRUE(RunExchange(TRANSACTION_READ_ALL, 5.0));
+    ASSERT_TRUE(controller->FinishTransaction(&clock, 5.0));
+    const DeviceRecord good = controller->GetWorkRecord();
+
+    const QByteArray damaged[] = {"PT#1\rTH#41.5\rA!\r", QByteArray("PT#1#20#100#1000\rTH\0#41.5\rA!\r", 29)};
+    for (const QByteArray& reply : damaged) {
+        SCOPED_TRACE(reply.toStdString());
+        connection->device.ReplyToWrites({"+\r", reply, "-"});
+        ASSERT_TRUE(RunExchange(TRANSACTION_READ_ALL, 5.0)) << "the exchange still ends at its end line";
+        EXPECT_FALSE(controller->FinishTransaction(&clock, 5.0));
+        EXPECT_EQ(controller->GetTransaction(), 0);
+        EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+        EXPECT_DOUBLE_EQ(controller->GetTriggerDelayTime(1)->GetValue(), 10e-6);
+        EXPECT_DOUBLE_EQ(controller->GetWorkRecord().temperature, good.temperature);
+        EXPECT_DOUBLE_EQ(controller->GetWorkRecord().triggerEntries[1].delayTime, good.triggerEntries[1].delayTime);
+    }
+
+    // A parameter read keeps the record's status values: still those of the
+    // good read.
+    connection->device.ReplyToWrites({"+\r", "PT#1#30#100#1000\rP!\r", "-"});
+    ASSERT_TRUE(RunExchange(TRANSACTION_READ_PARAMS, 5.0));
+    EXPECT_TRUE(controller->FinishTransaction(&clock, 5.0));
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+    EXPECT_DOUBLE_EQ(controller->GetTriggerDelayTime(1)->GetValue(), 30e-6);
+}
+
+// A read-all given up before its end line (timed out, aborted, its
+// connection closed) left its cleared and half-filled record behind, and a
+// parameter read after it reported a temperature of 0.
+TEST_F(FindingsTest, AReadGivenUpLeavesTheRecordAsItFoundIt)
+{
+    connection->device.ReplyToWrites({"+\r", "TH#32.5\rT!\r", "-"});
+    ASSERT_TRUE(RunExchange(TRANSACTION_READ_STATUS, 5.0));
+    ASSERT_TRUE(controller->FinishTransaction(&clock, 5.0));
+
+    connection->device.ReplyToWrites({"+\r", "PT#1#20#100#1000\r"});
+    ASSERT_TRUE(controller->StartTransaction(TRANSACTION_READ_ALL, &clock, 5.0));
+    EXPECT_FALSE(controller->TransactionStep(&clock, 0.1)) << "no end line";
+    controller->ResetTransaction(); // as the worker gives it up
+
+    connection->device.ReplyToWrites({"+\r", "PT#1#30#100#1000\rP!\r", "-"});
+    ASSERT_TRUE(RunExchange(TRANSACTION_READ_PARAMS, 5.0));
+    EXPECT_TRUE(controller->FinishTransaction(&clock, 5.0));
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+    EXPECT_DOUBLE_EQ(controller->GetTriggerDelayTime(1)->GetValue(), 30e-6);
 }
 
 // A time-out that is not a number left every wait without end: a device

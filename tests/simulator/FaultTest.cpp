@@ -135,6 +135,12 @@ TEST_F(FaultTest, MisshapenAnswerLines)
         {"garbage lines", [](ControllerFaults& f) { f.garbageLines = true; }, "RT\r", "\rTE#0\r#\rTH#32.5\rP\rTI#24\r"},
         {"NUL bytes", [](ControllerFaults& f) { f.nulBytes = true; }, "RT\r", QByteArray("TE\0#0\rTH\0#32.5\r", 15)},
         {"CRLF line ends", [](ControllerFaults& f) { f.crlfLineEnds = true; }, "+\r", "+\r\n"},
+        {"replaced line",
+         [](ControllerFaults& f) {
+             f.replacedLine = "TH#";
+             f.replacement = "TH\rQQ#1";
+         },
+         "RT\r", "TE#0\rTH\rQQ#1\rTI#24\r"},
         {"overlong line", [](ControllerFaults& f) { f.overlongLineBytes = 2000; }, "+\r",
          QByteArray(2000, 'Z') + "+\r"},
     };

@@ -16,13 +16,19 @@ using namespace lucor::test;
 
 namespace {
 
+// What becomes of the read-all.
+enum class Outcome
+{
+    READS, // it succeeds, with the right values
+    FAILS, // it fails: its reply holds lines it cannot read
+    EITHER // the device's affair
+};
+
 struct FaultCase
 {
     const char* name;
     std::function<void(ControllerFaults&)> set;
-    // The read-all still succeeds, with the right values; otherwise its
-    // outcome is the device's affair.
-    bool readsAll;
+    Outcome readAll;
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out)
@@ -73,14 +79,16 @@ TEST_P(FaultSwitchTest, NeitherHoldsTheWorkerNorSpoilsTheController)
             EXPECT_LT(IsConnectedMs(), ScaledMs(kResponsiveMs));
         }
         const bool read = controller->WaitForTransaction();
-        if (GetParam().readsAll) {
+        if (GetParam().readAll == Outcome::READS) {
             EXPECT_TRUE(read);
             EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
             EXPECT_EQ(controller->GetTriggerIndex(3), 3);
             EXPECT_EQ(controller->GetLightheadCount(), 1);
+        } else if (GetParam().readAll == Outcome::FAILS) {
+            EXPECT_FALSE(read);
         }
     } else {
-        EXPECT_FALSE(GetParam().readsAll);
+        EXPECT_NE(GetParam().readAll, Outcome::READS);
     }
     EXPECT_LT(clock.elapsed(), ScaledMs(3000) * kTimeout);
     EXPECT_EQ(controller->GetTransaction(), 0);
@@ -100,17 +108,17 @@ TEST_P(FaultSwitchTest, NeitherHoldsTheWorkerNorSpoilsTheController)
 }
 
 const FaultCase kFaultCases[] = {
-    {"Silent", [](ControllerFaults& f) { f.silent = true; }, false},
-    {"NoHandshakeAnswer", [](ControllerFaults& f) { f.noHandshakeAnswer = true; }, false},
-    {"LateAnswers", [](ControllerFaults& f) { f.replyDelayMs = 100; }, true},
-    {"DropsTheConnectionMidRead", [](ControllerFaults& f) { f.dropAfterLines = 3; }, false},
-    {"ShortLines", [](ControllerFaults& f) { f.shortLines = true; }, false},
-    {"GarbageLines", [](ControllerFaults& f) { f.garbageLines = true; }, true},
-    {"NulBytes", [](ControllerFaults& f) { f.nulBytes = true; }, false},
-    {"OverlongLine", [](ControllerFaults& f) { f.overlongLineBytes = 600; }, false},
-    {"OverlongLineHidesTheHandshake", [](ControllerFaults& f) { f.overlongLineBytes = 3000; }, false},
-    {"EndlessLineFlood", [](ControllerFaults& f) { f.lineFlood = true; }, false},
-    {"CrLfLineEnds", [](ControllerFaults& f) { f.crlfLineEnds = true; }, false},
+    {"Silent", [](ControllerFaults& f) { f.silent = true; }, Outcome::EITHER},
+    {"NoHandshakeAnswer", [](ControllerFaults& f) { f.noHandshakeAnswer = true; }, Outcome::EITHER},
+    {"LateAnswers", [](ControllerFaults& f) { f.replyDelayMs = 100; }, Outcome::READS},
+    {"DropsTheConnectionMidRead", [](ControllerFaults& f) { f.dropAfterLines = 3; }, Outcome::EITHER},
+    {"ShortLines", [](ControllerFaults& f) { f.shortLines = true; }, Outcome::FAILS},
+    {"GarbageLines", [](ControllerFaults& f) { f.garbageLines = true; }, Outcome::READS},
+    {"NulBytes", [](ControllerFaults& f) { f.nulBytes = true; }, Outcome::FAILS},
+    {"OverlongLine", [](ControllerFaults& f) { f.overlongLineBytes = 600; }, Outcome::EITHER},
+    {"OverlongLineHidesTheHandshake", [](ControllerFaults& f) { f.overlongLineBytes = 3000; }, Outcome::EITHER},
+    {"EndlessLineFlood", [](ControllerFaults& f) { f.lineFlood = true; }, Outcome::EITHER},
+    {"CrLfLineEnds", [](ControllerFaults& f) { f.crlfLineEnds = true; }, Outcome::EITHER},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultSwitchTest, ::testing::ValuesIn(kFaultCases),

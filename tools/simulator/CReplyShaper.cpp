@@ -51,7 +51,8 @@ QByteArray CReplyShaper::StreamBytes(const QList<QByteArray>& lines, const Contr
     for (const QByteArray& line : lines) {
         if (faults.garbageLines && line.contains('#'))
             bytes += NextGarbage() + end;
-        bytes += Shape(line, faults) + end;
+        const bool replaced = !faults.replacedLine.isEmpty() && line.startsWith(faults.replacedLine);
+        bytes += (replaced ? faults.replacement : Shape(line, faults)) + end;
     }
     return bytes;
 }

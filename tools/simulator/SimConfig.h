@@ -34,6 +34,8 @@ struct ControllerFaults
     int overlongLineBytes = 0;           // before every answer, this many bytes without "\r"
     bool lineFlood = false;              // once a line has arrived, endless lines ("TX#n") until the connection ends
     bool crlfLineEnds = false;           // answer lines end with "\r\n" (datagram lines are separated by it)
+    QByteArray replacedLine;             // byte streams: every answer line that begins with this goes out as
+    QByteArray replacement;              // these bytes instead (a line end inside makes two lines). Empty: none
     bool emptyDatagrams = false;         // a zero-length datagram before every datagram answer
     bool lowerCaseMac = false;           // the identification reports the MAC in lower case
     std::optional<qint64> reportedCount; // the "VT" line reports this for all three counts

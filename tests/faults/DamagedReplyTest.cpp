@@ -1,0 +1,186 @@
+// Damaged reply lines end to end, over TCP inside the private network
+// namespace and over a serial line behind a pseudo-terminal. A line that a
+// read takes but cannot read (cut short, or cut by a NUL byte) fails the
+// read: the model and the lighthead stay as they were, and the next read is
+// unaffected; so do the simulator's switches that cut or split every line.
+// Lines of no known tag, short device messages and other garbage are
+// skipped and the read succeeds.
+#include "ModelSnapshot.h"
+#include "MovedOnState.h"
+#include "SimulatedController.h"
+
+#include "model/IRangeValue.h"
+
+#include <tuple>
+
+using namespace lucor;
+using namespace lucor::sim;
+using namespace lucor::test;
+
+namespace {
+
+// All the bytes of a literal, NUL bytes too.
+template <size_t N> QByteArray Raw(const char (&text)[N])
+{
+    return QByteArray(text, static_cast<int>(N - 1));
+}
+
+struct DamageCase
+{
+    const char* name;
+    int transaction;
+    ControllerFaults faults;
+    bool fails; // else the read succeeds as if the damage were not there
+};
+
+// The answer line that begins with line goes out as replacement.
+ControllerFaults Replaced(const QByteArray& line, const QByteArray& replacement)
+{
+    ControllerFaults faults;
+    faults.replacedLine = line;
+    faults.replacement = replacement;
+    return faults;
+}
+
+ControllerFaults ShortLines()
+{
+    ControllerFaults faults;
+    faults.shortLines = true;
+    return faults;
+}
+
+ControllerFaults NulBytes()
+{
+    ControllerFaults faults;
+    faults.nulBytes = true;
+    return faults;
+}
+
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The lines of the device in its moved-on state. Lines that stay
+// ignored go out after a line whose text is known ("TE#3", "LA#17"), so
+// that nothing the device holds is lost with them.
+const DamageCase kDamages[] = {
+    // Every tag cut short.
+    {"LA", TRANSACTION_READ_ALL, Replaced("LA#", "LA"), true},
+    {"LM", TRANSACTION_READ_LIGHTHEAD, Replaced("LM#3#", "LM#3"), true},
+    {"LS", TRANSACTION_READ_ALL, Replaced("LS#", "LS"), true},
+    {"LSOfALightheadRead", TRANSACTION_READ_LIGHTHEAD, Replaced("LS#", "LS"), true},
+    {"NN", TRANSACTION_READ_TRIGGER_ACTIVE, Replaced("NN#2#", "NN#2"), true},
+    {"PC", TRANSACTION_READ_ALL, Replaced("PC#1#", "PC#1"), true},
+    {"PE", TRANSACTION_READ_ALL, Replaced("PE#", "PE"), true},
+    {"PI", TRANSACTION_READ_PARAMS, Replaced("PI#3#", "PI#3"), true},
+    {"PM", TRANSACTION_READ_PARAMS, Replaced("PM#", "PM#0"), true},
+    {"PN", TRANSACTION_READ_PARAMS, Replaced("PN#2#", "PN#2"), true},
+    {"PO", TRANSACTION_READ_PARAMS, Replaced("PO#0#", "PO#0#24"), true},
+    {"PTCutAfterItsIndex", TRANSACTION_READ_ALL, Replaced("PT#1#", "PT#1"), true},
+    {"PTWithoutItsOffTime", TRANSACTION_READ_PARAMS, Replaced("PT#1#", "PT#1#17#30"), true},
+    {"TC", TRANSACTION_READ_STATUS, Replaced("TC#1#", "TC#1"), true},
+    {"TE", TRANSACTION_READ_STATUS, Replaced("TE#", "TE"), true},
+    {"TH", TRANSACTION_READ_ALL, Replaced("TH#", "TH"), true},
+    {"TI", TRANSACTION_READ_STATUS, Replaced("TI#", "TI"), true},
+    {"TL", TRANSACTION_READ_STATUS, Replaced("TL#", "TL"), true},
+    {"TR", TRANSACTION_READ_STATUS, Replaced("TR#0#", "TR#0"), true},
+    {"TV", TRANSACTION_READ_STATUS, Replaced("TV#1#", "TV#1"), true},
+    // A NUL byte inside.
+    {"NulAfterTheTag", TRANSACTION_READ_ALL, Replaced("TH#", Raw("TH\0#41.5")), true},
+    {"NulInsideANumber", TRANSACTION_READ_PARAMS,
+     Replaced("PT#1#", Raw("PT#1#17#3\0"
+                           "0#400")),
+     true},
+    {"NulInsideTheLightheadId", TRANSACTION_READ_ALL,
+     Replaced("LS#", Raw("LS#0\0"
+                         "000000000000000")),
+     true},
+    {"NulInsideTheTriggerActives", TRANSACTION_READ_TRIGGER_ACTIVE, Replaced("NN#0#", Raw("NN\0#0#3")), true},
+    // The simulator's switches, on every line.
+    {"ShortLinesSwitch", TRANSACTION_READ_ALL, ShortLines(), true},
+    {"NulBytesSwitch", TRANSACTION_READ_ALL, NulBytes(), true},
+    // Lines that stay ignored.
+    {"UnknownTag", TRANSACTION_READ_ALL, Replaced("TE#", "TE#3\rQQ#1#2#3"), false},
+    {"NulInsideAnUnknownTag", TRANSACTION_READ_ALL, Replaced("TE#", Raw("TE#3\rQQ\0#1#2")), false},
+    {"ShortDeviceMessage", TRANSACTION_READ_STATUS, Replaced("TE#", "TE#3\rXL#1#2"), false},
+    {"NulInsideADeviceMessage", TRANSACTION_READ_STATUS, Replaced("TE#", Raw("TE#3\rXL\0#1#1004#2#0")), false},
+    {"ShortOptimalVoltage", TRANSACTION_READ_STATUS, Replaced("TE#", "TE#3\rTO#0"), false},
+    {"Garbage", TRANSACTION_READ_ALL, Replaced("TE#", "TE#3\r\xFF\xFE\x80\x01garbage\rP\r\r#\rZ\r~~~~#~~~~"), false},
+    {"EntryBeyondTheList", TRANSACTION_READ_PARAMS, Replaced("PM#", "PC#9#100\rPM#0#2"), false},
+    {"PageBeyondTheImage", TRANSACTION_READ_LIGHTHEAD, Replaced("LA#", "LA#17\rLM#99"), false},
+};
+
+const ControllerKind kKinds[] = {ControllerKind::Network, ControllerKind::Serial};
+
+class DamagedReplyTest : public SimulatedControllerTest,
+                         public ::testing::WithParamInterface<std::tuple<ControllerKind, DamageCase>>
+{
+protected:
+    void SetUp() override
+    {
+        SimulatedControllerTest::SetUp();
+        const bool network = std::get<0>(GetParam()) == ControllerKind::Network;
+        ControllerConfig config = network ? DefaultNetworkConfig(0) : DefaultSerialConfig(0);
+        config.analogId = 17;
+        if (network) {
+            ASSERT_EQ(simulator.AddNetworkController(config), 0) << qPrintable(simulator.LastError());
+        } else {
+            LinkSerialPorts();
+            ASSERT_EQ(simulator.AddSerialController(config), 0) << qPrintable(simulator.LastError());
+        }
+        ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
+        controller = AddController(0);
+        ASSERT_TRUE(controller->Connect());
+        ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+        ASSERT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+        ASSERT_EQ(controller->GetLightheadCount(), 1);
+        simulator.SetState(0, MovedOnState(simulator.State(0)));
+    }
+
+    CLuControllerNWLUX* controller = nullptr;
+};
+
+TEST_P(DamagedReplyTest, FailsTheReadOrIsSkipped)
+{
+    const DamageCase& c = std::get<1>(GetParam());
+    const std::string before = ModelSnapshot(*controller);
+    simulator.SetFaults(0, c.faults);
+    const bool read = Transact(controller, c.transaction);
+    const std::string after = ModelSnapshot(*controller);
+    EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
+    EXPECT_EQ(controller->GetTransaction(), 0);
+    simulator.SetFaults(0, ControllerFaults());
+
+    if (!c.fails) {
+        EXPECT_TRUE(read);
+        ASSERT_TRUE(Transact(controller, c.transaction));
+        EXPECT_EQ(after, ModelSnapshot(*controller)) << "the skipped line took nothing away";
+        return;
+    }
+    EXPECT_FALSE(read) << "a read of a line it cannot read fails";
+    EXPECT_EQ(after, before) << "a failed read changes nothing";
+
+    // A parameter read takes the status values from the record: still those
+    // of the read before the damaged one.
+    ASSERT_TRUE(Transact(controller, TRANSACTION_READ_PARAMS));
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
+    EXPECT_EQ(controller->GetFaultCode(), 0);
+    EXPECT_NEAR(controller->GetTriggerDelayTime(0)->GetValue(), 17e-6, 1e-12);
+    EXPECT_NEAR(controller->GetCurrentOutputParams(1)->GetValue(), 0.7, 1e-12);
+    EXPECT_EQ(controller->GetLightheadCount(), 1);
+
+    ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+    EXPECT_DOUBLE_EQ(controller->GetTemperature(), 41.5);
+    EXPECT_EQ(controller->GetFaultCode(), 3);
+    EXPECT_EQ(controller->GetLightheadCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, DamagedReplyTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kDamages)),
+                         [](const ::testing::TestParamInfo<DamagedReplyTest::ParamType>& info) {
+                             const bool network = std::get<0>(info.param) == ControllerKind::Network;
+                             return std::string(network ? "Tcp_" : "Serial_") + std::get<1>(info.param).name;
+                         });
+
+} // namespace
