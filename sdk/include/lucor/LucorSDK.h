@@ -382,7 +382,12 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController
  * values; false when it failed or ran out of time, and false at once,
  * without waiting for its turn, with no transaction: GetTransaction 0,
  * none begun or the last one already collected, aborted or forgotten), or
- * cancel with AbortTransaction (BLOCKING). Either way the transaction is
+ * cancel with AbortTransaction (BLOCKING). A read whose reply holds a line
+ * it takes but cannot read (fewer fields than its tag carries, or a NUL
+ * byte inside) fails: nothing is applied, the held values and the
+ * lighthead stay as they were, and the next read starts afresh; lines of
+ * tags it does not know are skipped, and a line the device leaves out
+ * changes nothing. Either way the transaction is
  * then forgotten; the device is never told. A write (16) clamps the held
  * parameters (CheckParams) and sends them all; read back afterwards.
  * Polling: watch GetTransaction beside IsTransactionDone. A transaction
