@@ -87,6 +87,9 @@ private:
     bool ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts);
     void TakeReplyLine(const QString& line);
     void TakeDroppedBytes(const QByteArray& bytes);
+    // How far the reading of a reply had come, for a transaction that starts
+    // or ends.
+    void ForgetReplyState();
     bool RawSendStep(int attempts);
     void WriteAll(const std::vector<QByteArray>& commands);
 

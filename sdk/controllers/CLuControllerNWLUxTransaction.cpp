@@ -56,10 +56,7 @@ bool CloseExchange(IConnection* connection, int attempts)
 bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clock, double budget)
 {
     CLuControllerBase::StartTransaction(type, clock, budget);
-    m_endLineSeen = false;
-    m_lightheadRequested = false;
-    m_closeConfirmed = false;
-    m_replyDamaged = false;
+    ForgetReplyState();
     if (!IsExchangedType(type))
         return true;
     if (!OpeningHandshake(clock, budget))
@@ -243,6 +240,11 @@ void CLuControllerNWLUxBase::ResetTransaction()
         m_workRecord = std::move(*m_recordBeforeRead);
         m_recordBeforeRead.reset();
     }
+    ForgetReplyState();
+}
+
+void CLuControllerNWLUxBase::ForgetReplyState()
+{
     m_endLineSeen = false;
     m_lightheadRequested = false;
     m_closeConfirmed = false;
