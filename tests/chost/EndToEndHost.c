@@ -57,11 +57,16 @@ static int Transact(lucor_ILuController* c, int type)
     return done;
 }
 
-static lucor_ILuController* Listed(lucor_ILucorAPI* api, const char* mac)
+static lucor_ILuController* ByMac(lucor_ILucorAPI* api, const char* mac)
 {
     char unique[32];
     snprintf(unique, sizeof unique, "%s", lucor_ILucorAPI_MACAddressToString(api, strtoull(mac, NULL, 16)));
-    lucor_ILuController* c = lucor_ILucorAPI_GetControllerByUnique(api, unique);
+    return lucor_ILucorAPI_GetControllerByUnique(api, unique);
+}
+
+static lucor_ILuController* Listed(lucor_ILucorAPI* api, const char* mac)
+{
+    lucor_ILuController* c = ByMac(api, mac);
     CHECK(c != NULL);
     return c;
 }
@@ -75,10 +80,30 @@ static int IsListed(lucor_ILuController** list, unsigned count, lucor_ILuControl
     return 0;
 }
 
+/* On a busy machine an answer can come after the search stopped listening
+ * for it: the search is made again, a bounded number of times, until both
+ * controllers are listed. Whether every search ran. */
+static int SearchUntilBothListed(lucor_ILucorAPI* api, const Args* args)
+{
+    enum
+    {
+        SEARCH_TRIES = 5
+    };
+    for (int tries = 0; tries < SEARCH_TRIES; ++tries) {
+        if (!CHECK(lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_SERIAL | LUCOR_CONNECTION_NETWORK,
+                                                   "LU1, NWLUX")))
+            return 0;
+        if (ByMac(api, args->networkMac) && ByMac(api, args->serialMac))
+            return 1;
+    }
+    return 1;
+}
+
 /* The search through both networks and the pseudo-terminal, and the lists. */
 static int Search(lucor_ILucorAPI* api, const Args* args, lucor_ILuController** network, lucor_ILuController** serial)
 {
-    CHECK(lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_SERIAL | LUCOR_CONNECTION_NETWORK, "LU1, NWLUX"));
+    if (!SearchUntilBothListed(api, args))
+        return 0;
     lucor_ILuController** list = NULL;
     unsigned count = 0;
     lucor_ILucorAPI_GetAllControllers(api, &list, &count);

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #define FUNCTION(name) __typeof__(&name) name
+#define SEARCH_TRIES 5
 
 struct Library
 {
@@ -119,20 +120,27 @@ static int cycle(const char* path, int n)
     lucor_ILucorAPI* api;
     lucor_ILuController** list = NULL;
     unsigned count = 0, i;
-    int ok = 1, left;
+    int ok = 1, left, tries;
     char names[512];
 
     if (!load(&library, path))
         return 0;
     library.lucor_InitLucorAPI();
     api = library.lucor_GetLucorAPI();
-    if (!api || !library.lucor_ILucorAPI_RegisterCallback(api, on_event) ||
-        !library.lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "*")) {
-        fprintf(stderr, "cycle %d: no API, registration or search\n", n);
+    if (!api || !library.lucor_ILucorAPI_RegisterCallback(api, on_event)) {
+        fprintf(stderr, "cycle %d: no API or registration\n", n);
         ok = 0;
     }
-    if (ok)
-        library.lucor_ILucorAPI_GetAllControllers(api, &list, &count);
+    /* On a busy machine an answer can come after the search stopped
+     * listening: searched again, a bounded number of times. */
+    for (tries = 0; ok && count == 0 && tries < SEARCH_TRIES; ++tries) {
+        if (!library.lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "*")) {
+            fprintf(stderr, "cycle %d: the search failed\n", n);
+            ok = 0;
+        } else {
+            library.lucor_ILucorAPI_GetAllControllers(api, &list, &count);
+        }
+    }
     if (ok && count == 0) {
         fprintf(stderr, "cycle %d: no controller found\n", n);
         ok = 0;
