@@ -1,41 +1,28 @@
 #!/usr/bin/env bash
 # Runs the C host against the controller simulator: two network controllers
-# (one on each veth pair) and one serial controller behind a pseudo-terminal
-# linked into a folder of the test's own, which LUCOR_SERIAL_DIR hands to the
-# host, so its search never reaches a real port. Afterwards asks the
-# simulated network controller itself what it holds.
+# (one on each veth pair) and one serial controller behind a pseudo-terminal,
+# started by tools/scripts/run-with-simulator, whose folder of port links
+# (LUCOR_SERIAL_DIR) the host searches, so it never reaches a real port.
+# Afterwards asks the simulated network controller itself what it holds.
 # Usage (inside tools/scripts/netns-run, LUCOR_NETNS_PAIRS=2): RunHost.sh LUCOR-SIM HOST
 set -euo pipefail
 sim=$1
 host=$2
 [ "${LUCOR_IN_PRIVATE_NETNS:-}" = 1 ] || { echo "RunHost.sh: runs only inside tools/scripts/netns-run" >&2; exit 97; }
-
-work=$(mktemp -d)
-sim_pid=
-cleanup() {
-  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then
-    kill -TERM "$sim_pid"
-    wait "$sim_pid" || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
   echo "RunHost.sh: $*" >&2
   exit 1
 }
-mkdir "$work/ports"
 
 # The host checks these values (EndToEndHost.c).
-"$sim" --serial-dir "$work/ports" --firmware 1.4.2 --hardware 2.1 --group 26 --limits 4000,15000,5.5,36 \
-  --analog-id 17 >"$work/sim.out" 2>"$work/sim.err" &
-sim_pid=$!
-for _ in $(seq 200); do
-  grep -qx ready "$work/sim.out" && break
-  kill -0 "$sim_pid" 2>/dev/null || { cat "$work/sim.err" >&2; fail "the simulator ended"; }
-  sleep 0.05
-done
-grep -qx ready "$work/sim.out" || fail "the simulator did not get ready"
+if [ -z "${LUCOR_SIM_LIST:-}" ]; then
+  here=$(cd "$(dirname "$0")" && pwd)
+  exec "$here/../../tools/scripts/run-with-simulator" "$sim" --firmware 1.4.2 --hardware 2.1 --group 26 \
+    --limits 4000,15000,5.5,36 --analog-id 17 -- "$here/RunHost.sh" "$sim" "$host"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # One line per controller: "<kind> index=<n> key=value ...".
 declare -A net ser
@@ -48,11 +35,11 @@ while read -r kind fields; do
     ser=([mac]=${f[mac]} [com]=${f[com]})
   fi
   unset f
-done <"$work/sim.out"
-[ -n "${net[mac]:-}" ] && [ -n "${ser[com]:-}" ] || fail "unexpected simulator output: $(cat "$work/sim.out")"
+done <"$LUCOR_SIM_LIST"
+[ -n "${net[mac]:-}" ] && [ -n "${ser[com]:-}" ] || fail "unexpected simulator controllers: $(cat "$LUCOR_SIM_LIST")"
 
 params=$work/params.lucor_par
-LUCOR_SERIAL_DIR=$work/ports "$host" "${net[mac]}" "${net[address]}" "${ser[mac]}" "${ser[com]}" "$params"
+"$host" "${net[mac]}" "${net[address]}" "${ser[mac]}" "${ser[com]}" "$params"
 grep -q '<lucor_params' "$params" || fail "the parameter file has no parameters"
 
 # The device's own view of the written values, over the text protocol.
@@ -78,8 +65,4 @@ for expected in 'PE#1' 'PT#0#10#100#1000' 'PN#0#1' 'PN#1#0' 'PO#0#6#0' 'PC#0#350
   holds "$expected" || fail "the device does not hold $expected: ${held[*]}"
 done
 
-kill -TERM "$sim_pid"
-status=0
-wait "$sim_pid" || status=$?
-sim_pid=
-[ "$status" = 0 ] || { cat "$work/sim.err" >&2; fail "the simulator ended with $status"; }
+# run-with-simulator stops the simulator and fails the run unless it ends cleanly.
