@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/ClientTestSupport.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -82,11 +84,7 @@ inline CModalResponder::Handler Pick(const QString& file, QString* startFolder =
             dialog->reject();
             return;
         }
-        // The dialog ignores a file chosen while its name field has the focus.
-        if (QWidget* focus = dialog->focusWidget())
-            focus->clearFocus();
-        dialog->selectFile(file);
-        static_cast<QDialog*>(dialog)->accept(); // protected in the file dialog
+        ChooseFileIn(dialog, file);
     };
 }
 

@@ -136,11 +136,12 @@ TEST_F(FirmwareDialog, BrowseTakesTheChosenFileAndItsFolder)
     QStringList filters;
     OnNextModal([&](QWidget* modal) {
         auto* files = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(files, nullptr);
-        caption = files->windowTitle();
-        filters = files->nameFilters();
-        files->selectFile(first);
-        static_cast<QDialog*>(files)->accept();
+        EXPECT_NE(files, nullptr);
+        if (files) {
+            caption = files->windowTitle();
+            filters = files->nameFilters();
+        }
+        ChooseFileIn(modal, first);
     });
     dialog->m_browseButton->click();
     EXPECT_EQ(caption, "Open encrypted firmware programming file");
@@ -154,9 +155,10 @@ TEST_F(FirmwareDialog, BrowseTakesTheChosenFileAndItsFolder)
     QString startFolder;
     OnNextModal([&](QWidget* modal) {
         auto* files = qobject_cast<QFileDialog*>(modal);
-        ASSERT_NE(files, nullptr);
-        startFolder = files->directory().absolutePath();
-        files->reject();
+        EXPECT_NE(files, nullptr);
+        if (files)
+            startFolder = files->directory().absolutePath();
+        modal->close();
     });
     dialog->m_browseButton->click();
     EXPECT_EQ(startFolder, QFileInfo(first).absolutePath());
