@@ -110,6 +110,19 @@ inline void OnNextModal(const std::function<void(QWidget*)>& action)
     poll->start();
 }
 
+// The modal as the message box an action expects. Any other modal is a
+// failure and is closed, so that the case fails instead of waiting forever
+// in that modal's event loop.
+inline QMessageBox* ExpectMessageBox(QWidget* modal)
+{
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+        ADD_FAILURE() << "a " << modal->metaObject()->className() << " came up, not a message box";
+        modal->close();
+    }
+    return box;
+}
+
 // Answers the next message box with the given button.
 inline void AnswerNextMessageBox(QMessageBox::StandardButton answer)
 {

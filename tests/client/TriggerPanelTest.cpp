@@ -220,8 +220,9 @@ TEST_F(TriggerPanel, RepeatedTriggeringRunsUntilOkEvenWithTheWindowDisabled)
     bool boxUsable = false;
     bool windowDisabled = false;
     OnNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+        QMessageBox* box = ExpectMessageBox(modal);
+        if (!box)
+            return;
         EXPECT_EQ(box->text(), "Repeated software triggering started.\nPress OK to cancel.");
         windowDisabled = !window->isEnabled();
         boxUsable = box->isEnabled() && box->button(QMessageBox::Ok)->isEnabled();

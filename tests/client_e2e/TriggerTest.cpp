@@ -91,8 +91,9 @@ TEST_F(TriggerTest, RepeatedTriggeringRunsAtTenHertzUntilOk)
     qint64 seenAfterMs = 0;
     QElapsedTimer clock;
     OnNextModal([&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
+        QMessageBox* box = ExpectMessageBox(modal);
+        if (!box)
+            return;
         title = box->windowTitle();
         text = box->text();
         windowEnabled = window->isEnabled();

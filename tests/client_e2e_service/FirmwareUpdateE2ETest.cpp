@@ -283,8 +283,9 @@ TEST_F(FirmwareUpdate, RefusedWhileTheControllerRuns)
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     const QStringList log = InDialog([&](CFirmwareUpdateDlg& dialog) {
         CModalResponder responder({[&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
+            QMessageBox* box = ExpectMessageBox(modal);
+            if (!box)
+                return;
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();

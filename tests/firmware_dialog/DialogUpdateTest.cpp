@@ -316,8 +316,9 @@ TEST_F(DialogNetworkUpdate, PreconditionsRefuseWithABoxAndSendNothing)
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         OnNextModal([&](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
+            QMessageBox* box = ExpectMessageBox(modal);
+            if (!box)
+                return;
             title = box->windowTitle();
             text = box->text();
             icon = box->icon();
