@@ -6,18 +6,24 @@
 #include "files/CParamsXMLWriter.h"
 #include "model/CDIDLighthead.h"
 #include "model/CDIDLightheadFormat.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace lucor {
 
 namespace {
 
-// Paths cross the library as 8-bit text in the local file-name encoding.
+// Paths cross the library as UTF-8. One that is not, or that the system's
+// file-name encoding would not give back byte for byte, would open another
+// file than the one named; it names none, and the name stays empty.
 QString FilePath(const std::string& path)
 {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<int>(path.size())));
+    const QByteArray bytes(path.data(), static_cast<int>(path.size()));
+    const QString name = QString::fromUtf8(bytes);
+    if (name.toUtf8() != bytes || QFile::encodeName(name) != bytes)
+        return QString();
+    return name;
 }
 
 } // namespace
@@ -39,8 +45,8 @@ bool CLuControllerBase::LoadLightheadDefFromFile(const std::string& path)
 {
     if (IsLightheadAutoDetectable())
         return false;
-    QFile file(FilePath(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    CRegularFile file(FilePath(path));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     CDIDLightheadFormat format;
     CDIDLightheadXMLReader reader(&format);
@@ -54,8 +60,8 @@ bool CLuControllerBase::LoadLightheadDefFromFile(const std::string& path)
 // the commit from replacing the old file.
 bool CLuControllerBase::SaveParamsToFile(const std::string& path)
 {
-    QSaveFile file(FilePath(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    CRegularSaveFile file(FilePath(path));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     CParamsXMLWriter writer(this);
     if (!writer.Write(&file) || !file.flush()) {
@@ -67,8 +73,8 @@ bool CLuControllerBase::SaveParamsToFile(const std::string& path)
 
 bool CLuControllerBase::LoadParamsFromFile(const std::string& path)
 {
-    QFile file(FilePath(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    CRegularFile file(FilePath(path));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     CParamsXMLReader reader(this);
     return reader.Read(&file);

@@ -87,6 +87,15 @@
  *   Seconds, amperes, volts and watts, as doubles (the group broadcast
  *   alone takes decimal texts in microseconds, milliamperes and volts).
  *
+ * FILE NAMES
+ *   The functions that take a file name (LoadLightheadDefFromFile,
+ *   SaveParamsToFile, LoadParamsFromFile) take it as UTF-8, whatever the
+ *   other texts are, and use it byte for byte: a name that is not valid
+ *   UTF-8 is refused (false; nothing is written or read). They read and
+ *   replace regular files only: a name that holds a folder, pipe, socket
+ *   or device is refused at once (false, that name left as it is), and
+ *   none waits in an open for another program.
+ *
  * CALLBACK
  *   See EventCallback.
  */
