@@ -3,9 +3,9 @@
 
 #include "main/DeviceText.h"
 #include "main/FileDialogs.h"
+#include "platform/RegularFile.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QLocale>
 #include <QTimer>
 
@@ -142,7 +142,7 @@ void CLucorClient::OnLogSaveButton()
         AskSaveFileName(this, tr("Save log file"), folder, tr("Log file (*.log)"), QStringLiteral("log"));
     if (fileName.isEmpty())
         return;
-    QFile file(fileName);
+    CRegularFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         ShowFileFailure(this, tr("Save log..."), tr("Could not create file!"), fileName, file.errorString());
         return;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFile>
 #include <QString>
 
 #include <string>
@@ -18,10 +17,10 @@ inline std::string ToDevice(const QString& text)
     return text.toLatin1().toStdString();
 }
 
-// File names cross the library as the system's 8-bit file-name encoding.
+// File names cross the library as UTF-8.
 inline std::string ToLibraryPath(const QString& path)
 {
-    return QFile::encodeName(path).toStdString();
+    return path.toUtf8().toStdString();
 }
 
 } // namespace lucor

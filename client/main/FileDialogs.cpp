@@ -2,14 +2,13 @@
 
 #include "files/CXmlFileReader.h"
 #include "main/DialogPlacement.h"
+#include "platform/RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 
 namespace lucor {
 
@@ -57,7 +56,7 @@ void ShowLoadFailure(QWidget* parent, const QString& title, const QString& file,
                      const QString& otherReason)
 {
     QString reason = otherReason;
-    QFile device(file);
+    CRegularFile device(file);
     CXmlFileReader reader;
     if (!device.open(QIODevice::ReadOnly | QIODevice::Text))
         reason = device.errorString();
@@ -69,7 +68,7 @@ void ShowLoadFailure(QWidget* parent, const QString& title, const QString& file,
 void ShowSaveFailure(QWidget* parent, const QString& title, const QString& file, const QString& writeReason)
 {
     // A trial file that is never committed: nothing under the name changes.
-    QSaveFile trial(file);
+    CRegularSaveFile trial(file);
     if (!trial.open(QIODevice::WriteOnly)) {
         ShowFileFailure(parent, title, QCoreApplication::translate("FileDialogs", "Could not create file!"), file,
                         trial.errorString());

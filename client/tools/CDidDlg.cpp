@@ -7,12 +7,11 @@
 #include "main/DeviceText.h"
 #include "main/FileDialogs.h"
 #include "model/CDIDLightheadFormat.h"
+#include "platform/RegularFile.h"
 #include "tools/CCircuitWidget.h"
 #include "tools/CircuitFormFields.h"
 
-#include <QFile>
 #include <QHeaderView>
-#include <QSaveFile>
 
 namespace lucor {
 
@@ -205,7 +204,7 @@ void CDidDlg::OnOpenFile()
         return;
     // A file that does not read leaves the image and the views as they were.
     const QString title = tr("Open lighthead signature...");
-    QFile file(fileName);
+    CRegularFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         ShowFileFailure(this, title, tr("Could not open file!"), fileName, file.errorString());
         return;
@@ -238,7 +237,7 @@ void CDidDlg::OnSaveFile()
         return;
     }
     // A failed write leaves the file as it was rather than half replaced.
-    QSaveFile file(fileName);
+    CRegularSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         ShowFileFailure(this, title, tr("Could not create file!"), fileName, file.errorString());
         return;

@@ -1,9 +1,8 @@
 #include "CFirmwareFile.h"
 
 #include "main/CompareVersions.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <limits>
@@ -101,8 +100,8 @@ bool CFirmwareFile::Check(const QString& fileName, const FirmwareTarget& target,
     const FirmwareLog log = sink ? sink : [](const QString&) {};
     Clear();
     // Only a plain file: a pipe would block the open, a device never end.
-    QFile file(fileName);
-    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+    CRegularFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
         log(COULD_NOT_OPEN);
         return false;
     }

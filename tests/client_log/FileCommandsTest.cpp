@@ -2,6 +2,7 @@
 // open or save tells the user and leaves on screen, the names the save
 // dialog gives and the filters the open dialogs offer.
 #include "ClientLogSupport.h"
+#include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -183,6 +184,54 @@ TEST_F(FileCommands, DefinitionFileThatDoesNotLoadSaysWhy)
     ExpectFailure("Open lighthead signature...", "Could not open file!", good,
                   "The controller does not take lighthead definition files.");
     EXPECT_EQ(loads, 2);
+}
+
+// The library takes file names as UTF-8, whatever the names hold.
+TEST_F(FileCommands, NamesReachTheLibraryAsUtf8)
+{
+    FakeControllerState& s = ShowOne();
+    std::vector<std::string> used;
+    s.saveParams = [&used](const std::string& path) {
+        used.push_back(path);
+        QFile file(QString::fromStdString(path));
+        return file.open(QIODevice::WriteOnly);
+    };
+    s.loadParams = [&used](const std::string& path) { return used.push_back(path), true; };
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Prüfstand ☃ 測試")));
+    const QString path = folder.filePath(QStringLiteral("Prüfstand ☃ 測試/Parameter ä€😀.lucor_par"));
+    Run(&CLucorClient::OnSaveParams, path);
+    Run(&CLucorClient::OnOpenParams, path);
+    EXPECT_TRUE(seen.empty());
+    const std::string utf8 = path.toUtf8().toStdString();
+    EXPECT_EQ(used, (std::vector<std::string>{utf8, utf8}));
+}
+
+// A pipe or a device picked in a dialog is refused at once: the message
+// tells why, and the program never waits in the pipe's open.
+TEST_F(FileCommands, NamesThatAreNotFilesAreRefusedAtOnce)
+{
+    FakeControllerState& s = ShowOne([](FakeControllerState& state) { state.lightheadAutoDetectable = false; });
+    s.loadParams = [](const std::string&) { return false; };
+    s.loadLightheadDef = [](const std::string&) { return false; };
+    s.saveParams = [](const std::string&) { return false; };
+    const QString notAFile = "Not a regular file: a folder, pipe, socket or device.";
+    CFifoWatch fifo(folder.filePath("pipe.lucor_par"));
+    ASSERT_TRUE(fifo.Made());
+    for (const QString& name : {folder.filePath("pipe.lucor_par"), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(name.toStdString());
+        Run(&CLucorClient::OnOpenParams, name, {CModalScript::Answer(QMessageBox::Ok)});
+        ExpectFailure("Open parameters...", "Could not open file!", name, notAFile);
+        Run(&CLucorClient::OnLoadLightheadDef, name, {CModalScript::Answer(QMessageBox::Ok)});
+        ExpectFailure("Open lighthead signature...", "Could not open file!", name, notAFile);
+    }
+    // The dialog first asks whether to replace what is there.
+    Run(&CLucorClient::OnSaveParams, folder.filePath("pipe.lucor_par"),
+        {CModalScript::Answer(QMessageBox::Yes), CModalScript::Answer(QMessageBox::Ok)});
+    ASSERT_EQ(seen.size(), 2u);
+    seen.erase(seen.begin());
+    ExpectFailure("Save parameters...", "Could not create file!", folder.filePath("pipe.lucor_par"), notAFile);
+    EXPECT_TRUE(fifo.StillAFifo());
+    EXPECT_FALSE(fifo.Freed()) << "the program waited in the pipe's open";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // The per-controller logs, the log page and the log export.
 #include "ClientLogSupport.h"
+#include "FileSizeLimit.h"
+#include "SpecialFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -67,6 +69,15 @@ protected:
         if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
             return "<no file>";
         return file.readAll();
+    }
+
+    // The export showed one message box: its critical failure.
+    void ExpectFailure(const QString& what, const QString& path, const QString& reason) const
+    {
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "Save log...");
+        EXPECT_EQ(seen[0].text, what + "\n" + QDir::toNativeSeparators(path) + "\n" + reason);
+        EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
     }
 
     QTemporaryDir folder;
@@ -256,25 +267,49 @@ TEST_F(LogView, ExportThatCannotCreateTheFileSaysSo)
     blocker.close();
     const QString path = folder.filePath("blocker/a.log");
     EXPECT_EQ(Export(path, {CModalScript::Answer(QMessageBox::Ok)}), "<no file>");
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].title, "Save log...");
-    EXPECT_EQ(seen[0].text, "Could not create file!\n" + QDir::toNativeSeparators(path) + "\nNot a directory");
-    EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
+    ExpectFailure("Could not create file!", path, "Not a directory");
 }
 
 TEST_F(LogView, ExportToAFullDiskSaysSo)
 {
     ShowTwo();
     Log(Controller(0), Message(100, 0, "x"));
-    // The file dialog stays in our folder: a link to the device that is
-    // always full.
+    // A file that may not grow at all stands in for a full disk.
     const QString path = folder.filePath("full.log");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
-    Export(path, {CModalScript::Answer(QMessageBox::Yes), CModalScript::Answer(QMessageBox::Ok)});
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].title, "Save log...");
-    EXPECT_EQ(seen[1].text, "Could not write file!\n" + QDir::toNativeSeparators(path) + "\nNo space left on device");
-    EXPECT_EQ(seen[1].icon, QMessageBox::Critical);
+    {
+        CFileSizeLimit limit(0);
+        ASSERT_TRUE(limit.IsSet());
+        Export(path, {CModalScript::Answer(QMessageBox::Ok)});
+    }
+    ExpectFailure("Could not write file!", path, "File too large");
+}
+
+// An export never writes into a pipe or a device, nor waits in the pipe's
+// open for a reader: the name is refused at once and left as it was.
+TEST_F(LogView, ExportRefusesNamesThatAreNotFiles)
+{
+    ShowTwo();
+    Log(Controller(0), Message(100, 0, "x"));
+    CFifoWatch fifo(folder.filePath("pipe.log"));
+    ASSERT_TRUE(fifo.Made());
+    QStringList names{folder.filePath("pipe.log")};
+    if (MakeDeviceNode(folder.filePath("null.log")))
+        names << folder.filePath("null.log");
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        // The dialog first asks whether to replace what is there.
+        Export(name, {CModalScript::Answer(QMessageBox::Yes), CModalScript::Answer(QMessageBox::Ok)});
+        EXPECT_EQ(seen.size(), 2u) << "no message";
+        if (seen.size() == 2) {
+            seen.erase(seen.begin());
+            ExpectFailure("Could not create file!", name, "Not a regular file: a folder, pipe, socket or device.");
+        }
+    }
+    EXPECT_TRUE(fifo.StillAFifo());
+    EXPECT_FALSE(fifo.Freed()) << "the export waited in the pipe's open";
+    if (names.size() > 1) {
+        EXPECT_TRUE(IsCharacterDevice(names[1]));
+    }
 }
 
 // A name typed without a suffix gets the log's, so the file shows in a

@@ -1,5 +1,6 @@
 #include "ClientTestSupport.h"
 #include "SignatureTestSupport.h"
+#include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,20 +42,28 @@ protected:
     // message box that follows is kept and closed.
     SeenBox OpenFailing(const QString& file) { return Failing(dialog->m_openButton, file); }
     SeenBox SaveFailing(const QString& file) { return Failing(dialog->m_saveButton, file); }
-    SeenBox Failing(QAbstractButton* button, const QString& file)
+    // A save over a name that exists: the dialog asks first, and is told yes.
+    SeenBox SaveOverFailing(const QString& file) { return Failing(dialog->m_saveButton, file, true); }
+    SeenBox Failing(QAbstractButton* button, const QString& file, bool replaces = false)
     {
         SeenBox seen;
-        // The name is typed: a folder that is a file cannot be selected.
-        CModalResponder responder({[file](QWidget* modal) { ChooseFileIn(modal, file); },
-                                   [&seen](QWidget* modal) {
-                                       auto* box = qobject_cast<QMessageBox*>(modal);
-                                       if (!box) {
-                                           qobject_cast<QDialog*>(modal)->reject();
-                                           return;
-                                       }
-                                       seen = SeenBox{box->windowTitle(), box->text(), box->icon()};
-                                       box->button(QMessageBox::Ok)->click();
-                                   }});
+        // The name is typed: a folder that is a file cannot be selected. The
+        // question before a replace comes up inside the file dialog's accept.
+        std::deque<CModalResponder::Handler> steps{[file, replaces](QWidget* modal) {
+            if (replaces)
+                AnswerNextMessageBox(QMessageBox::Yes);
+            ChooseFileIn(modal, file);
+        }};
+        steps.push_back([&seen](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box) {
+                qobject_cast<QDialog*>(modal)->reject();
+                return;
+            }
+            seen = SeenBox{box->windowTitle(), box->text(), box->icon()};
+            box->button(QMessageBox::Ok)->click();
+        });
+        CModalResponder responder(steps);
         button->click();
         EXPECT_EQ(responder.Unexpected(), 0);
         EXPECT_TRUE(responder.AllAnswered());
@@ -162,6 +171,36 @@ TEST_F(EditorFiles, FailedSaveSaysWhy)
     EXPECT_EQ(box.text, "Could not create file!\n" + QDir::toNativeSeparators(Path("blocker/head.lucor_did")) +
                             "\nNot a directory");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
+}
+
+// A pipe or a device is refused at once, with the reason: the editor never
+// waits in the pipe's open, and a save leaves the name as it was.
+TEST_F(EditorFiles, NamesThatAreNotFilesAreRefusedAtOnce)
+{
+    Holds(Description(1));
+    Open();
+    const QString notAFile = "\nNot a regular file: a folder, pipe, socket or device.";
+    CFifoWatch fifo(Path("pipe.lucor_did"));
+    ASSERT_TRUE(fifo.Made());
+    for (const QString& name : {Path("pipe.lucor_did"), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(name.toStdString());
+        const SeenBox box = OpenFailing(name);
+        EXPECT_EQ(box.text.toStdString(), ("Could not open file!\n" + name + notAFile).toStdString());
+        EXPECT_EQ(dialog->m_vendorEdit->text(), "Norvake");
+    }
+    QStringList saved{Path("pipe.lucor_did")};
+    if (MakeDeviceNode(Path("null.lucor_did")))
+        saved << Path("null.lucor_did");
+    for (const QString& name : saved) {
+        SCOPED_TRACE(name.toStdString());
+        const SeenBox box = SaveOverFailing(name);
+        EXPECT_EQ(box.text.toStdString(), ("Could not create file!\n" + name + notAFile).toStdString());
+    }
+    EXPECT_TRUE(fifo.StillAFifo());
+    if (saved.size() > 1) {
+        EXPECT_TRUE(IsCharacterDevice(saved[1]));
+    }
+    EXPECT_FALSE(fifo.Freed()) << "the editor waited in the pipe's open";
 }
 
 // Raw pages without the description's mark are not saved.

@@ -1,6 +1,7 @@
 // The parameter file (*.lucor_par): what is written, what is read back, and
 // what a failed save or a foreign file leaves behind.
 #include "ControllerSamples.h"
+#include "FileSizeLimit.h"
 #include "GermanNumbers.h"
 
 #include "files/CParamsXMLReader.h"
@@ -15,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace lucor;
 using namespace lucor::test;
@@ -320,16 +319,13 @@ TEST_F(ParamsFileTest, FailedSaveKeepsTheOldFile)
     const QByteArray old = Save(*source, "keep.lucor_par");
     Edit(*source);
 
-    // Writes beyond a few bytes fail (the limit binds root as well).
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved_ok = source->SaveParamsToFile(PathOf("keep.lucor_par"));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    // Writes beyond a few bytes fail.
+    bool saved_ok;
+    {
+        CFileSizeLimit limit(64);
+        ASSERT_TRUE(limit.IsSet());
+        saved_ok = source->SaveParamsToFile(PathOf("keep.lucor_par"));
+    }
 
     EXPECT_FALSE(saved_ok);
     QFile file(folder.filePath("keep.lucor_par"));

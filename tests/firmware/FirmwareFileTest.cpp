@@ -2,6 +2,8 @@
 // selected controller.
 #include "tools/CFirmwareFile.h"
 
+#include "SpecialFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -208,13 +210,19 @@ TEST_F(FirmwareFileTest, MissingKeyShowsAnEmptyValue)
 TEST_F(FirmwareFileTest, FailedOpenEndsAnEarlierPassedCheck)
 {
     ASSERT_TRUE(Check(Write(ValidFile().Bytes())));
-    for (const QString& path : {dir.filePath("missing.fw_update"), dir.path()}) {
+    // A pipe would hold the open and a device never end: neither is opened.
+    test::CFifoWatch fifo(dir.filePath("pipe.fw_update"));
+    ASSERT_TRUE(fifo.Made());
+    for (const QString& path :
+         {dir.filePath("missing.fw_update"), dir.path(), dir.filePath("pipe.fw_update"), QStringLiteral("/dev/null")}) {
+        SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(Check(path));
         EXPECT_EQ(log, QStringList({"Could not open file!"}));
         EXPECT_FALSE(file.Passed());
         EXPECT_TRUE(file.ProgramChunk().isEmpty());
         EXPECT_TRUE(file.EepromChunk().isEmpty());
     }
+    EXPECT_FALSE(fifo.Freed());
 }
 
 TEST_F(FirmwareFileTest, ChoosingAnotherFileClearsThePass)
