@@ -1,15 +1,15 @@
-#include "FloorGetter.h"
+#include "floor/FloorGetter.h"
 
-#include "FloorValue.h"
+#include "host/References.h"
 
-using lucor::bench::IFloorValue;
+using lucor::bench::IValue;
 
 lucor_bench_FloorValue* lucor_bench_FloorValue_Get(void)
 {
-    return reinterpret_cast<lucor_bench_FloorValue*>(&lucor::bench::FloorValue());
+    return reinterpret_cast<lucor_bench_FloorValue*>(&lucor::bench::ReferenceValue());
 }
 
 double lucor_bench_FloorValue_GetValue(lucor_bench_FloorValue* value)
 {
-    return reinterpret_cast<IFloorValue*>(value)->GetValue();
+    return reinterpret_cast<IValue*>(value)->GetValue();
 }
