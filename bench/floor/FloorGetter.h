@@ -2,9 +2,9 @@
 
 // The floor of an exported getter: the shape of the library's range value
 // getter (an exported C function that calls one virtual getter of the object
-// behind its handle), exported from a library of nothing else, so that the
-// call through the procedure linkage table and the two indirect jumps are
-// all that is measured.
+// behind its handle), exported from a tiny library built for the benchmark,
+// so that the call through the procedure linkage table and the jump through
+// the object's virtual table are all that is measured.
 #ifdef __cplusplus
 extern "C" {
 #endif
