@@ -103,8 +103,12 @@ def main(paths):
                          absolute=absolute, absolute_value=value, spread=r.spread(name, key), error=r.error(name)))
 
     ns, us, ms = 1e9, 1e6, 1e3
-    time_row("range value getter", "BM_RangeGetValue", "plain virtual call", r.median("BM_VirtualCall"), ns, "ns", 2,
-             goal=2)
+    # The floor: the same exported shape from a library of nothing else, so
+    # that what the machine charges for the linkage table and the indirect
+    # jumps is in both; the plain virtual call only shows what that charge is.
+    time_row("range value getter", "BM_RangeGetValue", "same getter exported by a tiny library",
+             r.median("BM_FloorGetValue"), ns, "ns", 2, goal=1.2)
+    time_row("range value getter", "BM_RangeGetValue", "plain virtual call", r.median("BM_VirtualCall"), ns, "ns", 2)
     time_row("controller model text into its slot", "BM_ControllerModelText", "std::string copy (same text)",
              r.median("BM_ControllerModelCopy"), ns, "ns", 2, goal=2)
     time_row("unique address text into its slot", "BM_UniqueAddressText", "std::string copy (same text)",

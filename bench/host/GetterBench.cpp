@@ -1,5 +1,6 @@
-// Direct exported getters against what they cannot beat: a virtual call and
-// a copy of the same text.
+// Direct exported getters against what they cannot beat: the same getter
+// exported by a tiny library (FloorBench.cpp), a virtual call and a copy of
+// the same text.
 #include "CBenchWorld.h"
 #include "References.h"
 

@@ -232,7 +232,8 @@ TEST_F(FirmwareUpdate, ConnectionLostAtTheEepromChunkFailsPromptly)
                            "Device EEPROM memory programming failed!", kFailed}));
     ASSERT_GE(programmingAt, 0);
     ASSERT_GE(failedAt, 0);
-    EXPECT_LT(failedAt - programmingAt, ScaledMs(3000)) << "reported promptly, not after the exchange's 10 s";
+    EXPECT_LT(failedAt - programmingAt, ScaledMsBelow(3000, kNoRestartWait.rawSendMs))
+        << "reported promptly, not after the exchange's 10 s";
     EXPECT_TRUE(simulator.ReceivedFirmware(index).isEmpty());
     EXPECT_EQ(simulator.Bootloader(index).image, file.program) << "the program itself was written";
     ExpectDisconnected();

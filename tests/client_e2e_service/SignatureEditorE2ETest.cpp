@@ -23,6 +23,8 @@ namespace {
 using sim::ControllerFaults;
 
 constexpr int kPages = 16;
+// How long the editor waits for one page's answer.
+constexpr qint64 kPageTimeoutMs = 10000;
 const char kQuestion[] = "Write new digital lighthead signature?\n";
 constexpr int kRawSend = 32;
 
@@ -322,7 +324,8 @@ TEST_F(SignatureEditor, ConnectionLostInTheMiddleOfTheWrite)
         QElapsedTimer clock;
         clock.start();
         Write(editor);
-        EXPECT_LT(clock.elapsed(), ScaledMs(3000)) << "reported promptly, not after the page's 10 s";
+        EXPECT_LT(clock.elapsed(), ScaledMsBelow(3000, kPageTimeoutMs))
+            << "reported promptly, not after the page's 10 s";
 
         EXPECT_EQ(PageCommands().size(), kLostPage + 1);
         EXPECT_EQ(LightheadPages(), sent.mid(0, kLostPage) + before.mid(kLostPage));
@@ -446,7 +449,7 @@ TEST_P(DisconnectedSignatureEditor, FailsWithoutHanging)
         EXPECT_EQ(ImagePages(editor.Signature()), shown);
         editor.m_vendorEdit->setText("Lumen");
         Write(editor);
-        EXPECT_LT(clock.elapsed(), ScaledMs(5000)) << "without waiting out a page's time-out";
+        EXPECT_LT(clock.elapsed(), ScaledMsBelow(5000, kPageTimeoutMs)) << "without waiting out a page's time-out";
         EXPECT_EQ(editor.FailedPages().size(), size_t(kPages));
         EXPECT_EQ(report, NotWritten(PageList(0, 15)));
         EXPECT_TRUE(editor.isEnabled());

@@ -221,8 +221,9 @@ TEST_F(NetworkTest, AddressChangeMovesTheController)
     EXPECT_EQ(SenderAddresses(answers), std::set<std::string>({"10.231.0.2"}));
     EXPECT_EQ(SenderAddresses(SendTo("10.231.0.255", "Norvake#D")), std::set<std::string>())
         << "no longer in that network";
-    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>()) << "no longer on that link";
-    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D", kLoopback)), std::set<std::string>({"127.0.0.5"}));
+    // A new address does not move its cable: still on the first link, not on the loopback.
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>({"127.0.0.5"}));
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D", kLoopback)), std::set<std::string>());
 
     const ControllerEndpoint endpoint = simulator.Endpoint(0);
     EXPECT_EQ(endpoint.address, "127.0.0.5");
@@ -238,7 +239,56 @@ TEST_F(NetworkTest, AddressChangeMovesTheController)
     // Like a device given an address of another network, it still answers
     // the broadcasts of its link, from that address.
     EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D", kSecondLink)), std::set<std::string>({"192.0.2.7"}));
-    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>());
+    EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), std::set<std::string>({"127.0.0.5"})) << "the first link's only";
+}
+
+// A device keeps its cable whatever address it is given, by the address
+// change or by the test: given an address of the other link's network, it
+// answers the broadcasts of the link it was added on, from its new address,
+// and not those of the other link.
+TEST_F(NetworkTest, AnAddressOfTheOtherLinksNetworkLeavesTheControllerOnItsLink)
+{
+    using Senders = std::set<std::string>;
+    const struct
+    {
+        const char* name;
+        int index;
+        bool byDatagram; // the address change, else the test's own new address
+        QString address;
+        Senders firstLink;
+        Senders secondLink;
+    } steps[] = {
+        {"first link's controller, address change to the second network",
+         0,
+         true,
+         "10.231.1.7",
+         {"10.231.1.7"},
+         {"10.231.1.2"}},
+        {"second link's controller, new address in the first network",
+         1,
+         false,
+         "10.231.0.8",
+         {"10.231.1.7"},
+         {"10.231.0.8"}},
+    };
+    for (const auto& step : steps) {
+        if (step.byDatagram) {
+            const QByteArray change =
+                "Norvake#I#" + Mac(step.index) + "#F#" + step.address.toLatin1() + "#255.255.255.0#Moved";
+            EXPECT_FALSE(Broadcast(change, step.index == 0 ? kFirstLink : kSecondLink).isEmpty()) << step.name;
+        } else {
+            ControllerConfig moved = simulator.Config(step.index);
+            moved.address = step.address;
+            simulator.SetConfig(step.index, moved);
+        }
+        ASSERT_EQ(simulator.Endpoint(step.index).address, step.address) << step.name;
+        EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D")), step.firstLink) << step.name;
+        EXPECT_EQ(SenderAddresses(Broadcast("Norvake#D", kSecondLink)), step.secondLink) << step.name;
+    }
+    // Nor does a network's own broadcast address reach a controller of that
+    // network on the other link.
+    EXPECT_EQ(SenderAddresses(SendTo("10.231.0.255", "Norvake#D")), std::set<std::string>());
+    EXPECT_EQ(SenderAddresses(SendTo("10.231.1.255", "Norvake#D", kSecondLink)), std::set<std::string>());
 }
 
 TEST_F(NetworkTest, GroupBroadcastReachesItsGroupOnly)

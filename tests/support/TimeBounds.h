@@ -34,4 +34,12 @@ inline int ScaledMs(int ms)
     return static_cast<int>(ScaledMs(static_cast<qint64>(ms)));
 }
 
+// The same, but always below faultMs, the whole of a wait that the fault
+// under test would take (a time-out the code guarantees): scaled alone, the
+// bound would grow past that wait in a slow run and no longer see the fault.
+inline qint64 ScaledMsBelow(qint64 ms, qint64 faultMs)
+{
+    return qMin(ScaledMs(ms), faultMs - 1);
+}
+
 } // namespace lucor::test

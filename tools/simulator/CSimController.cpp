@@ -301,7 +301,7 @@ quint32 CSimController::OwnAddress() const
     return ParseIPv4(m_device.Config().address).value_or(0);
 }
 
-void CSimController::FollowLink(const std::vector<LocalNetwork>& networks)
+void CSimController::PlugIn(const std::vector<LocalNetwork>& networks)
 {
     const quint32 address = OwnAddress();
     if (address != 0 && OnAnyLink(networks, address))

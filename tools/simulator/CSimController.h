@@ -61,10 +61,10 @@ public:
     // keeps quiet or its application is down. moved tells that the device
     // moved to a new address.
     QList<QByteArray> AnswerDatagram(const QByteArray& datagram, bool* moved);
-    // Network: the link the device sits on is the one whose network holds
-    // its address; given an address of no local network, it stays on the
-    // link it was on, as a device keeps its cable.
-    void FollowLink(const std::vector<LocalNetwork>& networks);
+    // Network, once when it is added: the device sits on the link whose
+    // network holds its address, and stays there whatever address it is
+    // given later, as a device keeps its cable.
+    void PlugIn(const std::vector<LocalNetwork>& networks);
     // Network: whether a datagram sent to this address, arriving on that
     // interface, reaches the device: one to its own address does; the
     // limited broadcast and its network's broadcast address reach it only

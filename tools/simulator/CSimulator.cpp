@@ -84,7 +84,7 @@ int CSimulator::AddNetworkController(const ControllerConfig& config)
     auto controller = std::make_unique<CSimController>(ControllerKind::Network, config);
     if (!OpenUdp() || !controller->OpenListener(&m_error))
         return -1;
-    controller->FollowLink(LocalNetworks());
+    controller->PlugIn(LocalNetworks());
     return Add(std::move(controller));
 }
 

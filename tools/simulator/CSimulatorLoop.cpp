@@ -133,9 +133,9 @@ void CSimulator::SendDueDatagrams(Clock::time_point now)
     }
 }
 
+// The device keeps the link it was added on: a new address moves no cable.
 void CSimulator::Move(CSimController& controller)
 {
-    controller.FollowLink(LocalNetworks());
     QString error;
     if (!controller.OpenListener(&error))
         m_error = error;

@@ -31,7 +31,7 @@
  *   Each blocking call gets the operation time-out, counted from its turn
  *   (default 10 s; 0 selects 3 s). It does not bound how long a call waits
  *   for its turn: behind another thread's blocking call or group broadcast
- *   a call waits as long as that one takes (a search a few seconds, an
+ *   a call waits as long as that one takes (a search about 0.65 to 2 s, an
  *   address change up to three times the time-out or 10 s after its
  *   answer, a group broadcast the whole time-out). With a negative or NaN
  *   time-out, IsConnected and AbortTransaction still act and Connect on an
@@ -41,8 +41,8 @@
  *   device stays silent (Connect, BeginTransaction, WaitForTransaction, an
  *   address change) waits practically without end, and every other
  *   blocking call with it; a group broadcast never returns. A search runs
- *   its own fixed schedule of a few seconds once begun, whatever the
- *   time-out.
+ *   its own fixed schedule once begun, whatever the time-out (see
+ *   FindControllers).
  *
  * HANDLES
  *   Opaque; the library owns every object and no function frees one.
@@ -183,7 +183,9 @@ typedef struct EventMessageData {
  * - "Connected to device." (info) after every Connect that succeeds, also
  *   on a connection already open; "Could not connect to device." (error;
  *   "Could not connect to device. Operation timeout..." when no time was
- *   left) after one that fails; source "LucorAPI", code 0;
+ *   left) after one that fails on its way through the worker; source
+ *   "LucorAPI", code 0. A Connect refused at once because the controller
+ *   is not connectable raises no message;
  * - "Disconnected from device." (info) after every Disconnect, also of a
  *   connection already closed, but not after one that found the connection
  *   open and no time left;
@@ -224,16 +226,23 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_SetOperationTimeout(lucor_ILucorAPI
 LUCOR_EXPORT double LUCOR_CALL lucor_ILucorAPI_GetOperationTimeout(lucor_ILucorAPI* api);
 
 /* BLOCKING. connectionType: bit 0 serial ports, bits 2..4 every local IPv4
- * network (broadcast). controllerModels: comma-separated, blanks ignored,
- * "*" for all; only "NWLUX" (case matters) or "*" searches anything (on
- * the serial ports too), and a search without it still drops listed
- * controllers as HANDLES says. Returns true once the search ran, whether
- * or not anything was found; the found controllers are appended to the
- * list (see HANDLES for the listed ones). A network controller is listed
- * with the connection type 4, whichever of the bit values 4, 8 and 16
- * asked for it: after a search with 8 or 16, GetControllers(8, "") and
- * GetControllers(16, "") are empty; 4 or LUCOR_CONNECTION_NETWORK_MASK
- * selects the network controllers. */
+ * network (broadcast). controllerModels: comma-separated, blanks (space,
+ * tab, CR, LF) ignored; "*" stands for all only as the whole text ("LU1,*"
+ * searches nothing); only an item "NWLUX" (case matters) or "*" searches
+ * anything (on the serial ports too), and a search without it still drops
+ * listed controllers as HANDLES says. A search takes about 0.65 s on the
+ * networks alone and up to about 1.1 s with serial ports that stay
+ * silent; a serial device that answers the probe but is slow to identify
+ * itself can add up to about 4 s. The probe of the listed connected
+ * controllers comes first: about 1 s more when one of them has gone
+ * silent (so about 2 s in all), and 0.1 s for each further silent one.
+ * Returns true once the search ran, whether or not anything was found;
+ * the found controllers are appended to the list (see HANDLES for the
+ * listed ones). A network controller is listed with the connection type
+ * 4, whichever of the bit values 4, 8 and 16 asked for it: after a search
+ * with 8 or 16, GetControllers(8, "") and GetControllers(16, "") are
+ * empty; 4 or LUCOR_CONNECTION_NETWORK_MASK selects the network
+ * controllers. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILucorAPI_FindControllers(lucor_ILucorAPI* api, int connectionType,
                                                              const char* controllerModels);
 /* Always NULL. */
@@ -242,7 +251,11 @@ LUCOR_EXPORT lucor_ILuController* LUCOR_CALL lucor_ILucorAPI_CreateDummyControll
 /* Arrays: *list and *count written; NULL and 0 when empty. GetControllers
  * selects those whose connection type has a bit of connectionType and,
  * unless firstParam is "", whose first connection parameter equals it.
- * GetControllerByUnique: by unique address; NULL when none. */
+ * GetControllerByUnique: the first listed controller whose unique address
+ * equals the text exactly, byte for byte: the library writes MAC addresses
+ * as upper-case "XX:XX:XX:XX:XX:XX", so a lower-case or colon-less text
+ * finds nothing, and "" finds a serial controller that reported no unique
+ * address; NULL when none. */
 LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_GetAllControllers(lucor_ILucorAPI* api, lucor_ILuController*** list,
                                                                unsigned* count);
 LUCOR_EXPORT void LUCOR_CALL lucor_ILucorAPI_GetControllers(lucor_ILucorAPI* api, int connectionType,
@@ -295,14 +308,15 @@ LUCOR_EXPORT double LUCOR_CALL lucor_IRangeValue_LimitRange(lucor_IRangeValue* r
  * after a wait of up to the time-out. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsDummy(lucor_ILuController* c);
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_IsConnectable(lucor_ILuController* c);
-/* BLOCKING. Opens the connection (TCP 30313 or the serial line); false at
- * once when not connectable. Reported as a log message "Connected to
- * device." / "Could not connect to device." that may arrive after the call
- * returned. On an open connection it returns true, reports "Connected to
- * device." again and leaves the transaction as it is (a finished read not
- * yet collected stays collectable by WaitForTransaction). Connect and
- * Disconnect forget the transaction only where the connection was closed
- * or is being closed. */
+/* BLOCKING. Opens the connection (TCP 30313 or the serial line). When the
+ * controller is not connectable it returns false at once, without going
+ * through the worker and without any log message. Otherwise reported as a
+ * log message "Connected to device." / "Could not connect to device." that
+ * may arrive after the call returned. On an open connection it returns
+ * true, reports "Connected to device." again and leaves the transaction as
+ * it is (a finished read not yet collected stays collectable by
+ * WaitForTransaction). Connect and Disconnect forget the transaction only
+ * where the connection was closed or is being closed. */
 LUCOR_EXPORT bool LUCOR_CALL lucor_ILuController_Connect(lucor_ILuController* c);
 /* BLOCKING. Closes the connection; reported as "Disconnected from device."
  * (may arrive after the call returned). */
