@@ -18,6 +18,7 @@ constexpr int TRIGGER_ACTIVE_TRANSACTIONS = TRANSACTION_READ_TRIGGER_ACTIVE | TR
 constexpr const char* VENDOR = "Vantrel";
 constexpr const char* MESSAGE_SOURCE = "Controller";
 constexpr uint32_t MESSAGE_TYPE = 1;
+constexpr uint32_t DAMAGED_REPLY_PRIORITY = 2; // error
 
 // Device time ranges in time units: delay, on and off time up to 1 s.
 constexpr double TIME_TOP_UNITS = 1000000.0;
@@ -117,6 +118,13 @@ std::string CLuControllerNWLUxBase::ReportDeviceMessage(int priority, int code, 
         m_owner->LogEventMessage(this, MESSAGE_TYPE, static_cast<uint32_t>(priority), static_cast<uint32_t>(code), text,
                                  MESSAGE_SOURCE);
     return text;
+}
+
+void CLuControllerNWLUxBase::ReportDamagedReply(const QByteArray& command, const QString& tag)
+{
+    if (m_owner)
+        m_owner->LogEventMessage(this, MESSAGE_TYPE, DAMAGED_REPLY_PRIORITY, 0,
+                                 DamagedReplyText(command.trimmed().toStdString(), tag.toStdString()), MESSAGE_SOURCE);
 }
 
 ReplyLine CLuControllerNWLUxBase::HandleReplyLine(const QString& line, int transaction)

@@ -87,6 +87,9 @@ private:
     bool ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts);
     void TakeReplyLine(const QString& line);
     void TakeDroppedBytes(const QByteArray& bytes);
+    void NoteDamagedLine(const QString& tag);
+    // Logs why a read failed on its reply (source "Controller", error).
+    void ReportDamagedReply(const QByteArray& command, const QString& tag);
     // How far the reading of a reply had come, for a transaction that starts
     // or ends.
     void ForgetReplyState();
@@ -104,6 +107,10 @@ private:
     // The running read received a line it takes but could not read; it
     // fails rather than report what that line would have set.
     bool m_replyDamaged = false;
+    // The tag of its first damaged line, and the command whose reply the
+    // read was taking.
+    QString m_damagedTag;
+    QByteArray m_readCommand;
     // The work record as the running read found it; a read that does not
     // finish whole puts it back, so that the next read (which may not clear
     // the record) takes nothing from it.

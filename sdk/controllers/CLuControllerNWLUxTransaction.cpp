@@ -86,7 +86,8 @@ bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clo
         m_recordBeforeRead = m_workRecord;
         if (type == TRANSACTION_READ_ALL)
             ClearDeviceRecord(m_workRecord);
-        m_connection->Write(ReadCommand(type));
+        m_readCommand = ReadCommand(type);
+        m_connection->Write(m_readCommand);
     }
     return true;
 }
@@ -161,7 +162,11 @@ bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double b
             TakeReplyLine(line);
             continue;
         }
-        TakeDroppedBytes(dropped);
+        if (!dropped.isEmpty()) {
+            ++taken;
+            TakeDroppedBytes(dropped);
+            continue;
+        }
         if (m_endLineSeen) {
             m_closeConfirmed = CloseExchange(m_connection.get(), attempts);
             return true;
@@ -178,7 +183,7 @@ void CLuControllerNWLUxBase::TakeReplyLine(const QString& line)
 {
     const ReplyLine reply = HandleReplyLine(line, m_transaction);
     if (reply.kind == ReplyLine::DAMAGED)
-        m_replyDamaged = true;
+        NoteDamagedLine(ReplyTag(line));
     if (reply.kind != ReplyLine::END_LINE)
         return;
     // A read-all that finds a lighthead it does not hold reads its pages
@@ -186,16 +191,31 @@ void CLuControllerNWLUxBase::TakeReplyLine(const QString& line)
     // read going.
     if (reply.section == 'A' && !m_lightheadRequested && IsNewLightheadInRecord()) {
         m_lightheadRequested = true;
-        m_connection->Write(READ_LIGHTHEAD_COMMAND);
+        m_readCommand = READ_LIGHTHEAD_COMMAND;
+        m_connection->Write(m_readCommand);
         return;
     }
     m_endLineSeen = true;
 }
 
+// A damaged end line still ends the read, which fails; waiting on would
+// only run into the time-out.
 void CLuControllerNWLUxBase::TakeDroppedBytes(const QByteArray& bytes)
 {
-    if (!bytes.isEmpty() && DroppedBytesKind(bytes, ScopeOfTransaction(m_transaction)) == ReplyLine::DAMAGED)
-        m_replyDamaged = true;
+    const ReplyLine reply = JudgeDroppedBytes(bytes, ScopeOfTransaction(m_transaction));
+    if (reply.kind != ReplyLine::DAMAGED)
+        return;
+    NoteDamagedLine(ReplyTag(TextWithoutNul(bytes)));
+    if (reply.section != 0)
+        m_endLineSeen = true;
+}
+
+void CLuControllerNWLUxBase::NoteDamagedLine(const QString& tag)
+{
+    if (m_replyDamaged)
+        return;
+    m_replyDamaged = true;
+    m_damagedTag = tag;
 }
 
 // One pass: take what has arrived; once the end marker is in the reply, the
@@ -227,6 +247,8 @@ bool CLuControllerNWLUxBase::FinishTransaction(const QElapsedTimer* clock, doubl
         m_recordBeforeRead.reset();
         m_exchangeRecord = m_workRecord;
         ImportParams(m_exchangeRecord);
+    } else if (damagedRead) {
+        ReportDamagedReply(m_readCommand, m_damagedTag);
     } else if (m_transaction == TRANSACTION_RAW_SEND) {
         CopyToRawReplyBuffer(m_rawReply);
     }
@@ -249,6 +271,8 @@ void CLuControllerNWLUxBase::ForgetReplyState()
     m_lightheadRequested = false;
     m_closeConfirmed = false;
     m_replyDamaged = false;
+    m_damagedTag.clear();
+    m_readCommand.clear();
 }
 
 } // namespace lucor
