@@ -127,10 +127,9 @@ void CLuControllerNWLUxBase::ReportDamagedReply(const QByteArray& command, const
                                  DamagedReplyText(command.trimmed().toStdString(), tag.toStdString()), MESSAGE_SOURCE);
 }
 
-ReplyLine CLuControllerNWLUxBase::HandleReplyLine(const QString& line, int transaction)
+ReplyLine CLuControllerNWLUxBase::HandleReplyLine(const QString& line, ReplyScope scope)
 {
-    const ReplyLine reply =
-        ApplyReplyLine(SplitReplyLine(line), ScopeOfTransaction(transaction), Units(), m_workRecord);
+    const ReplyLine reply = ApplyReplyLine(SplitReplyLine(line), scope, Units(), m_workRecord);
     if (reply.kind == ReplyLine::DEVICE_MESSAGE)
         ReportDeviceMessage(reply.message[0], reply.message[1], reply.message[2], reply.message[3]);
     return reply;

@@ -46,9 +46,9 @@ public:
     // Object model to record (parameters only).
     virtual void ExportParams(DeviceRecord& record);
 
-    // Takes one received line into the work record as the running
-    // transaction type understands it; device messages are reported.
-    ReplyLine HandleReplyLine(const QString& line, int transaction);
+    // Takes one received line into the work record as the scope of a
+    // reply understands it; device messages are reported.
+    ReplyLine HandleReplyLine(const QString& line, ReplyScope scope);
     // The read-all rule: the work record names a lighthead that signature 0
     // does not hold (or there is no signature yet), so its pages must be read.
     bool IsNewLightheadInRecord() const;
@@ -83,6 +83,10 @@ protected:
 private:
     // The transaction engine's own steps.
     bool OpeningHandshake(const QElapsedTimer* clock, double budget);
+    bool SettleLine(const QElapsedTimer* clock, double budget);
+    // What was sent asks for a reply that ends with end (empty: whatever).
+    void AwaitReply(const QByteArray& end);
+    void SeeEndLine();
     void CopyTriggerActiveToRecords();
     bool ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts);
     void TakeReplyLine(const QString& line);
@@ -99,8 +103,16 @@ private:
     // The running read has seen its end line; kept across steps so that a
     // step stopped by its bounds does not lose it.
     bool m_endLineSeen = false;
-    // The running read-all has asked for the lighthead data once already.
-    bool m_lightheadRequested = false;
+    // The lines the running exchange understands; a read-all that asks for
+    // the lighthead data takes that reply's scope.
+    ReplyScope m_replyScope = ReplyScope::READ_ALL;
+    // The device owes a reply to what was sent, ending with this.
+    bool m_replyAwaited = false;
+    QByteArray m_awaitedEnd;
+    // An exchange was given up while its reply was owed: the next exchange
+    // first drops what still comes of it (up to this end, or a quiet moment).
+    bool m_lineUnsettled = false;
+    QByteArray m_unsettledEnd;
     // The device echoed the closing "-", so it has taken every line sent
     // before it; a write counts as done only then.
     bool m_closeConfirmed = false;

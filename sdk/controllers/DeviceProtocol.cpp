@@ -14,17 +14,29 @@ namespace {
 constexpr int IMAGE_ID_DIGITS = 2 * EEPROM_ID_SIZE;
 constexpr int IMAGE_PAGE_DIGITS = 2 * EEPROM_PAGE_SIZE;
 
-bool IsEndOfScope(char section, ReplyScope scope)
+char EndSection(ReplyScope scope)
 {
     switch (scope) {
-    case ReplyScope::READ:
-        return section == 'A' || section == 'L' || section == 'N' || section == 'P' || section == 'T';
-    case ReplyScope::WRITE_PARAMS:
-        return section == 'S';
+    case ReplyScope::READ_ALL:
+        return 'A';
+    case ReplyScope::READ_PARAMS:
+        return 'P';
+    case ReplyScope::READ_STATUS:
+        return 'T';
+    case ReplyScope::READ_LIGHTHEAD:
+        return 'L';
+    case ReplyScope::READ_TRIGGER_ACTIVE:
     case ReplyScope::WRITE_TRIGGER_ACTIVE:
-        return section == 'N';
+        return 'N';
+    case ReplyScope::WRITE_PARAMS:
+        return 'S';
     }
-    return false;
+    return 0;
+}
+
+bool IsEndOfScope(char section, ReplyScope scope)
+{
+    return section == EndSection(scope);
 }
 
 // Exactly the given number of hexadecimal digits, decoded; empty otherwise.
@@ -226,11 +238,32 @@ int ListLimit(int count, size_t listSize)
 
 ReplyScope ScopeOfTransaction(int type)
 {
-    if (type == TRANSACTION_WRITE_PARAMS)
+    switch (type) {
+    case TRANSACTION_READ_PARAMS:
+        return ReplyScope::READ_PARAMS;
+    case TRANSACTION_READ_STATUS:
+        return ReplyScope::READ_STATUS;
+    case TRANSACTION_READ_LIGHTHEAD:
+        return ReplyScope::READ_LIGHTHEAD;
+    case TRANSACTION_READ_TRIGGER_ACTIVE:
+        return ReplyScope::READ_TRIGGER_ACTIVE;
+    case TRANSACTION_WRITE_PARAMS:
         return ReplyScope::WRITE_PARAMS;
-    if (type == TRANSACTION_WRITE_TRIGGER_ACTIVE)
+    case TRANSACTION_WRITE_TRIGGER_ACTIVE:
         return ReplyScope::WRITE_TRIGGER_ACTIVE;
-    return ReplyScope::READ;
+    default:
+        return ReplyScope::READ_ALL;
+    }
+}
+
+bool IsReadScope(ReplyScope scope)
+{
+    return scope != ReplyScope::WRITE_PARAMS && scope != ReplyScope::WRITE_TRIGGER_ACTIVE;
+}
+
+QByteArray EndLineOf(ReplyScope scope)
+{
+    return QByteArray(1, EndSection(scope)) + "!\r";
 }
 
 QStringList SplitReplyLine(const QString& line)
@@ -274,7 +307,7 @@ ReplyLine ApplyReplyLine(const QStringList& fields, ReplyScope scope, const Wire
         result.kind = ReplyLine::DEVICE_MESSAGE;
         return result;
     }
-    if (scope != ReplyScope::READ || NamesNoEntry(*need, fields, record))
+    if (!IsReadScope(scope) || NamesNoEntry(*need, fields, record))
         return result;
     if (fields.size() < need->Fields()) {
         if (need->shortFails)
@@ -301,7 +334,7 @@ ReplyLine JudgeDroppedBytes(const QByteArray& bytes, ReplyScope scope)
 {
     ReplyLine result;
     const QString tag = ReplyTag(TextWithoutNul(bytes));
-    if (scope != ReplyScope::READ || tag.size() < 2)
+    if (!IsReadScope(scope) || tag.size() < 2)
         return result;
     const char section = tag[0].toLatin1();
     const char item = tag[1].toLatin1();

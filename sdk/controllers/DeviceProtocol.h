@@ -21,16 +21,24 @@ struct WireUnits
 };
 
 // Which reply lines a transaction understands: a read takes every value line
-// and the end line of any read section; a write only its own end line and
+// and its own end line only ("A!", "P!", "T!", "L!", "N!"), so that the late
+// reply of a read given up cannot end it; a write only its own end line and
 // device messages.
 enum class ReplyScope
 {
-    READ,
+    READ_ALL,
+    READ_PARAMS,
+    READ_STATUS,
+    READ_LIGHTHEAD, // also a read-all once it has asked for the lighthead
+    READ_TRIGGER_ACTIVE,
     WRITE_PARAMS,
     WRITE_TRIGGER_ACTIVE
 };
 
 ReplyScope ScopeOfTransaction(int type);
+bool IsReadScope(ReplyScope scope);
+// The end line that closes a scope's reply, with its line end ("A!\r").
+QByteArray EndLineOf(ReplyScope scope);
 
 // What one reply line was.
 struct ReplyLine

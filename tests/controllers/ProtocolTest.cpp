@@ -47,7 +47,7 @@ QString Page(char fill, int digits = 64)
     return QString(digits, QLatin1Char(fill));
 }
 
-ReplyLine Apply(const QString& line, DeviceRecord& record, ReplyScope scope = ReplyScope::READ)
+ReplyLine Apply(const QString& line, DeviceRecord& record, ReplyScope scope = ReplyScope::READ_ALL)
 {
     return ApplyReplyLine(SplitReplyLine(line), scope, WireUnits(), record);
 }
@@ -103,7 +103,8 @@ void PrintTo(const ReplyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-const ReplyScope READ = ReplyScope::READ;
+// Every read takes the same value lines; only its end line is its own.
+const ReplyScope READ = ReplyScope::READ_ALL;
 const ReplyScope WRITE = ReplyScope::WRITE_PARAMS;
 const ReplyScope ACTIVE = ReplyScope::WRITE_TRIGGER_ACTIVE;
 const ReplyLine::Kind IGNORED = ReplyLine::IGNORED;
@@ -117,21 +118,32 @@ std::vector<ReplyCase> ReplyCases()
     const QString id = QString::fromLatin1(SAMPLE_ID);
     const QString ls = "LS#" + id;
     return {
-        // End lines.
+        // End lines: each read ends at its own only.
         {"read all ends", {}, "A!", READ, END, 'A', nullptr},
-        {"parameters end", {}, "P!", READ, END, 'P', nullptr},
-        {"status ends", {}, "T!", READ, END, 'T', nullptr},
-        {"trigger actives end", {}, "N!", READ, END, 'N', nullptr},
+        {"parameters end", {}, "P!", ReplyScope::READ_PARAMS, END, 'P', nullptr},
+        {"status ends", {}, "T!", ReplyScope::READ_STATUS, END, 'T', nullptr},
+        {"trigger actives end", {}, "N!", ReplyScope::READ_TRIGGER_ACTIVE, END, 'N', nullptr},
         {"lighthead ends, incomplete image cleared",
          {ls, "LM#0#" + Page('a')},
          "L!",
-         READ,
+         ReplyScope::READ_LIGHTHEAD,
          END,
          'L',
          [](const DeviceRecord& r) {
              EXPECT_EQ(r.lightheadImage.GetFamily(), 0);
              EXPECT_EQ(r.lightheadImage.GetPagesCount(), 0);
          }},
+        {"read all does not end at another read's end", {}, "P!", READ, IGNORED, 0, nullptr},
+        {"status read does not end at a read-all's end", {}, "A!", ReplyScope::READ_STATUS, IGNORED, 0, nullptr},
+        {"parameter read does not end at the status end", {}, "T!", ReplyScope::READ_PARAMS, IGNORED, 0, nullptr},
+        {"lighthead read does not end at a read-all's end", {}, "A!", ReplyScope::READ_LIGHTHEAD, IGNORED, 0, nullptr},
+        {"lighthead end of a read-all that did not ask for it leaves the image",
+         {ls, "LM#0#" + Page('a')},
+         "L!",
+         READ,
+         IGNORED,
+         0,
+         nullptr},
         {"end line with trailing fields", {}, "A!#x", READ, END, 'A', nullptr},
         {"store end is no read end", {}, "S!", READ, IGNORED, 0, nullptr},
         {"unknown section end", {}, "Z!", READ, IGNORED, 0, nullptr},
@@ -583,6 +595,7 @@ TEST(ReplyLine, DroppedBytesOfALineTheReadTakesAreDamage)
         {"NUL before the line end has come", Raw("LS\0"), DAMAGED},
         {"NUL inside a \"TO\" line", Raw("TO#0\0#12.5#11.9\r"), DAMAGED},
         {"NUL inside a read's end line", Raw("A!\0\r"), DAMAGED},
+        {"NUL inside another read's end line", Raw("P!\0\r"), IGNORED},
         {"NUL inside a write's end line", Raw("S!\0\r"), IGNORED},
         {"NUL inside a device message", Raw("XL\0#1#1004#2#0\r"), IGNORED},
         {"NUL inside an unknown tag", Raw("QQ\0#1\r"), IGNORED},
@@ -745,7 +758,10 @@ TEST(Commands, TriggerActiveWriteAndReads)
     EXPECT_EQ(SoftwareTriggerCommand(3), "XT#3\r");
     EXPECT_EQ(ScopeOfTransaction(TRANSACTION_WRITE_PARAMS), ReplyScope::WRITE_PARAMS);
     EXPECT_EQ(ScopeOfTransaction(TRANSACTION_WRITE_TRIGGER_ACTIVE), ReplyScope::WRITE_TRIGGER_ACTIVE);
-    EXPECT_EQ(ScopeOfTransaction(TRANSACTION_READ_STATUS), ReplyScope::READ);
+    EXPECT_EQ(ScopeOfTransaction(TRANSACTION_READ_STATUS), ReplyScope::READ_STATUS);
+    EXPECT_EQ(EndLineOf(ReplyScope::READ_ALL), "A!\r");
+    EXPECT_EQ(EndLineOf(ScopeOfTransaction(TRANSACTION_READ_LIGHTHEAD)), "L!\r");
+    EXPECT_EQ(EndLineOf(ScopeOfTransaction(TRANSACTION_WRITE_PARAMS)), "S!\r");
 }
 
 } // namespace

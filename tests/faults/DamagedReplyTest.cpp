@@ -187,17 +187,8 @@ protected:
     void SetUp() override
     {
         SimulatedControllerTest::SetUp();
-        const bool network = std::get<0>(GetParam()) == ControllerKind::Network;
-        ControllerConfig config = network ? DefaultNetworkConfig(0) : DefaultSerialConfig(0);
-        config.analogId = 17;
-        if (network) {
-            ASSERT_EQ(simulator.AddNetworkController(config), 0) << qPrintable(simulator.LastError());
-        } else {
-            LinkSerialPorts();
-            ASSERT_EQ(simulator.AddSerialController(config), 0) << qPrintable(simulator.LastError());
-        }
-        ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
-        controller = AddController(0);
+        controller = StartOneController(std::get<0>(GetParam()), [](ControllerConfig& c) { c.analogId = 17; });
+        ASSERT_NE(controller, nullptr);
         ASSERT_TRUE(controller->Connect());
         ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
         ASSERT_DOUBLE_EQ(controller->GetTemperature(), 32.5);

@@ -98,6 +98,22 @@ CLuControllerNWLUX* SimulatedControllerTest::StartOneNetworkController(const Mak
     return started ? AddController(0, make) : nullptr;
 }
 
+CLuControllerNWLUX* SimulatedControllerTest::StartOneController(sim::ControllerKind kind,
+                                                                const std::function<void(sim::ControllerConfig&)>& adjust)
+{
+    const bool network = kind == sim::ControllerKind::Network;
+    sim::ControllerConfig config = network ? sim::DefaultNetworkConfig(0) : sim::DefaultSerialConfig(0);
+    if (adjust)
+        adjust(config);
+    if (!network)
+        LinkSerialPorts();
+    const int index = network ? simulator.AddNetworkController(config) : simulator.AddSerialController(config);
+    EXPECT_EQ(index, 0) << qPrintable(simulator.LastError());
+    const bool started = index == 0 && simulator.Start();
+    EXPECT_TRUE(started) << qPrintable(simulator.LastError());
+    return started ? AddController(0) : nullptr;
+}
+
 bool SimulatedControllerTest::Transact(ILuController* controller, int type)
 {
     return controller->BeginTransaction(type) && controller->WaitForTransaction();
