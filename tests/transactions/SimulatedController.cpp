@@ -91,15 +91,11 @@ CLuControllerNWLUX* SimulatedControllerTest::AddController(int index, const Make
 
 CLuControllerNWLUX* SimulatedControllerTest::StartOneNetworkController(const MakeController& make)
 {
-    const int index = simulator.AddNetworkController(sim::DefaultNetworkConfig(0));
-    EXPECT_EQ(index, 0) << qPrintable(simulator.LastError());
-    const bool started = index == 0 && simulator.Start();
-    EXPECT_TRUE(started) << qPrintable(simulator.LastError());
-    return started ? AddController(0, make) : nullptr;
+    return StartOneController(sim::ControllerKind::Network, {}, make);
 }
 
-CLuControllerNWLUX* SimulatedControllerTest::StartOneController(sim::ControllerKind kind,
-                                                                const std::function<void(sim::ControllerConfig&)>& adjust)
+CLuControllerNWLUX* SimulatedControllerTest::StartOneController(
+    sim::ControllerKind kind, const std::function<void(sim::ControllerConfig&)>& adjust, const MakeController& make)
 {
     const bool network = kind == sim::ControllerKind::Network;
     sim::ControllerConfig config = network ? sim::DefaultNetworkConfig(0) : sim::DefaultSerialConfig(0);
@@ -111,7 +107,7 @@ CLuControllerNWLUX* SimulatedControllerTest::StartOneController(sim::ControllerK
     EXPECT_EQ(index, 0) << qPrintable(simulator.LastError());
     const bool started = index == 0 && simulator.Start();
     EXPECT_TRUE(started) << qPrintable(simulator.LastError());
-    return started ? AddController(0) : nullptr;
+    return started ? AddController(0, make) : nullptr;
 }
 
 bool SimulatedControllerTest::Transact(ILuController* controller, int type)

@@ -59,7 +59,8 @@ protected:
     // The same with one controller of the kind, in the default configuration
     // as adjust leaves it, over TCP or a pseudo-terminal's serial line.
     CLuControllerNWLUX* StartOneController(sim::ControllerKind kind,
-                                           const std::function<void(sim::ControllerConfig&)>& adjust = {});
+                                           const std::function<void(sim::ControllerConfig&)>& adjust = {},
+                                           const MakeController& make = MakeController());
 
     // Serial controllers added from now on get their links in a folder of
     // this test, which LUCOR_SERIAL_DIR points the library at.
