@@ -70,9 +70,10 @@ public:
 
     // One line from the connection, its terminator (any character of
     // terminators) included; false, with the line empty, when no complete
-    // line is pending. Pending bytes that no call could ever return as a
-    // line are dropped; dropped, when given, receives them (empty when the
-    // call dropped nothing).
+    // line is pending. A whole line with a NUL byte is no text, and 1024
+    // bytes without a line end can never be one: such bytes are dropped, and
+    // dropped, when given, receives them (empty when the call dropped
+    // nothing).
     static bool ReadUntil(IConnection* connection, QString& line, const QString& terminators,
                           QByteArray* dropped = nullptr);
     // Drops pending input, then sends the command until the expected text

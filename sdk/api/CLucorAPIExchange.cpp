@@ -24,27 +24,6 @@ int FindTerminator(const QByteArray& bytes, const QByteArray& terminators, int f
     return -1;
 }
 
-// Bytes are text up to their first NUL byte.
-int TextEnd(const QByteArray& bytes)
-{
-    const int nul = bytes.indexOf('\0');
-    return nul >= 0 ? nul : bytes.size();
-}
-
-// How many leading bytes of the pending input no call can ever return as a
-// line: a line cut by a NUL byte (through its terminator when that is
-// there), or a full peek without a terminator. 0 while a line may still
-// complete.
-qint64 UnusableBytes(const QByteArray& peeked, const QByteArray& terminators)
-{
-    const int nul = TextEnd(peeked);
-    if (nul < peeked.size()) {
-        const int end = FindTerminator(peeked, terminators, nul + 1, peeked.size());
-        return end >= 0 ? end + 1 : nul + 1;
-    }
-    return peeked.size() >= PEEK_SIZE ? peeked.size() : 0;
-}
-
 } // namespace
 
 bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString& terminators, QByteArray* dropped)
@@ -61,17 +40,24 @@ bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString&
     QByteArray peeked;
     for (int attempt = 0; attempt < LINE_ATTEMPTS; ++attempt) {
         peeked = connection->Peek(PEEK_SIZE);
-        const int end = FindTerminator(peeked, terminatorBytes, 0, TextEnd(peeked));
+        const int end = FindTerminator(peeked, terminatorBytes, 0, peeked.size());
         if (end >= 0) {
-            line = BytesToText(connection->Read(end + 1));
-            return true;
+            const QByteArray bytes = connection->Read(end + 1);
+            // A NUL byte makes the whole line no text; it goes as one.
+            if (!bytes.contains('\0')) {
+                line = BytesToText(bytes);
+                return true;
+            }
+            if (dropped)
+                *dropped = bytes;
+            return false;
         }
         connection->WaitForReadyRead(LINE_WAIT);
     }
-    // Left in place, such bytes would stall every later read for good.
-    const qint64 unusable = UnusableBytes(peeked, terminatorBytes);
-    if (unusable > 0) {
-        const QByteArray bytes = connection->Read(unusable);
+    // Left in place, a full peek without a line end would stall every later
+    // read for good.
+    if (peeked.size() >= PEEK_SIZE) {
+        const QByteArray bytes = connection->Read(peeked.size());
         if (dropped)
             *dropped = bytes;
     }

@@ -18,6 +18,7 @@ constexpr int TRIGGER_ACTIVE_TRANSACTIONS = TRANSACTION_READ_TRIGGER_ACTIVE | TR
 constexpr const char* VENDOR = "Vantrel";
 constexpr const char* MESSAGE_SOURCE = "Controller";
 constexpr uint32_t MESSAGE_TYPE = 1;
+constexpr uint32_t DAMAGED_REPLY_PRIORITY = 2; // error
 
 // Device time ranges in time units: delay, on and off time up to 1 s.
 constexpr double TIME_TOP_UNITS = 1000000.0;
@@ -119,10 +120,16 @@ std::string CLuControllerNWLUxBase::ReportDeviceMessage(int priority, int code, 
     return text;
 }
 
-ReplyLine CLuControllerNWLUxBase::HandleReplyLine(const QString& line, int transaction)
+void CLuControllerNWLUxBase::ReportDamagedReply(const QByteArray& command, const QString& tag)
 {
-    const ReplyLine reply =
-        ApplyReplyLine(SplitReplyLine(line), ScopeOfTransaction(transaction), Units(), m_workRecord);
+    if (m_owner)
+        m_owner->LogEventMessage(this, MESSAGE_TYPE, DAMAGED_REPLY_PRIORITY, 0,
+                                 DamagedReplyText(command.trimmed().toStdString(), tag.toStdString()), MESSAGE_SOURCE);
+}
+
+ReplyLine CLuControllerNWLUxBase::HandleReplyLine(const QString& line, ReplyScope scope)
+{
+    const ReplyLine reply = ApplyReplyLine(SplitReplyLine(line), scope, Units(), m_workRecord);
     if (reply.kind == ReplyLine::DEVICE_MESSAGE)
         ReportDeviceMessage(reply.message[0], reply.message[1], reply.message[2], reply.message[3]);
     return reply;

@@ -46,9 +46,9 @@ public:
     // Object model to record (parameters only).
     virtual void ExportParams(DeviceRecord& record);
 
-    // Takes one received line into the work record as the running
-    // transaction type understands it; device messages are reported.
-    ReplyLine HandleReplyLine(const QString& line, int transaction);
+    // Takes one received line into the work record as the scope of a
+    // reply understands it; device messages are reported.
+    ReplyLine HandleReplyLine(const QString& line, ReplyScope scope);
     // The read-all rule: the work record names a lighthead that signature 0
     // does not hold (or there is no signature yet), so its pages must be read.
     bool IsNewLightheadInRecord() const;
@@ -83,10 +83,17 @@ protected:
 private:
     // The transaction engine's own steps.
     bool OpeningHandshake(const QElapsedTimer* clock, double budget);
+    bool SettleLine(const QElapsedTimer* clock, double budget);
+    // What was sent asks for a reply that ends with end (empty: whatever).
+    void AwaitReply(const QByteArray& end);
+    void SeeEndLine();
     void CopyTriggerActiveToRecords();
     bool ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts);
     void TakeReplyLine(const QString& line);
     void TakeDroppedBytes(const QByteArray& bytes);
+    void NoteDamagedLine(const QString& tag);
+    // Logs why a read failed on its reply (source "Controller", error).
+    void ReportDamagedReply(const QByteArray& command, const QString& tag);
     // How far the reading of a reply had come, for a transaction that starts
     // or ends.
     void ForgetReplyState();
@@ -96,14 +103,26 @@ private:
     // The running read has seen its end line; kept across steps so that a
     // step stopped by its bounds does not lose it.
     bool m_endLineSeen = false;
-    // The running read-all has asked for the lighthead data once already.
-    bool m_lightheadRequested = false;
+    // The lines the running exchange understands; a read-all that asks for
+    // the lighthead data takes that reply's scope.
+    ReplyScope m_replyScope = ReplyScope::READ_ALL;
+    // The device owes a reply to what was sent, ending with this.
+    bool m_replyAwaited = false;
+    QByteArray m_awaitedEnd;
+    // An exchange was given up while its reply was owed: the next exchange
+    // first drops what still comes of it (up to this end, or a quiet moment).
+    bool m_lineUnsettled = false;
+    QByteArray m_unsettledEnd;
     // The device echoed the closing "-", so it has taken every line sent
     // before it; a write counts as done only then.
     bool m_closeConfirmed = false;
     // The running read received a line it takes but could not read; it
     // fails rather than report what that line would have set.
     bool m_replyDamaged = false;
+    // The tag of its first damaged line, and the command whose reply the
+    // read was taking.
+    QString m_damagedTag;
+    QByteArray m_readCommand;
     // The work record as the running read found it; a read that does not
     // finish whole puts it back, so that the next read (which may not clear
     // the record) takes nothing from it.

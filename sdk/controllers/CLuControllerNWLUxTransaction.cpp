@@ -16,6 +16,11 @@ namespace {
 
 constexpr double HANDSHAKE_ATTEMPT_TIME = 0.1;
 constexpr double LINE_POLL = 0.02;
+// Settling the line after an exchange given up: the input counts as quiet
+// after this long without a byte, and settling ends after this long at
+// most, so that a device that never stops cannot hold every later exchange.
+constexpr qint64 SETTLE_QUIET_MS = 500;
+constexpr qint64 SETTLE_MOST_MS = 2000;
 
 bool IsReadType(int type)
 {
@@ -57,9 +62,10 @@ bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clo
 {
     CLuControllerBase::StartTransaction(type, clock, budget);
     ForgetReplyState();
+    m_replyScope = ScopeOfTransaction(type);
     if (!IsExchangedType(type))
         return true;
-    if (!OpeningHandshake(clock, budget))
+    if (!SettleLine(clock, budget) || !OpeningHandshake(clock, budget))
         return false;
 
     switch (type) {
@@ -86,8 +92,53 @@ bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clo
         m_recordBeforeRead = m_workRecord;
         if (type == TRANSACTION_READ_ALL)
             ClearDeviceRecord(m_workRecord);
-        m_connection->Write(ReadCommand(type));
+        m_readCommand = ReadCommand(type);
+        AwaitReply(EndLineOf(m_replyScope));
+        m_connection->Write(m_readCommand);
     }
+    return true;
+}
+
+void CLuControllerNWLUxBase::AwaitReply(const QByteArray& end)
+{
+    m_replyAwaited = true;
+    m_awaitedEnd = end;
+}
+
+// After an exchange given up, the device may still be answering it, and its
+// late lines would be taken for the next exchange's (its "+" for the
+// handshake, its end line for the end of the next read). They are dropped
+// up to the given-up reply's end, or until the line has been quiet a
+// moment; false when the budget ran out first.
+bool CLuControllerNWLUxBase::SettleLine(const QElapsedTimer* clock, double budget)
+{
+    if (!m_lineUnsettled)
+        return true;
+    QElapsedTimer settling;
+    settling.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    QByteArray tail;
+    while (m_connection->IsOpen() && settling.elapsed() < SETTLE_MOST_MS) {
+        if (CLucorAPI::RemainingTime(clock, budget) <= 0.0)
+            return false;
+        if (m_connection->BytesAvailable() == 0)
+            m_connection->WaitForReadyRead(LINE_POLL);
+        const QByteArray bytes = m_connection->ReadAll();
+        if (bytes.isEmpty()) {
+            if (quiet.elapsed() >= SETTLE_QUIET_MS)
+                break;
+            continue;
+        }
+        quiet.restart();
+        tail += bytes;
+        if (!m_unsettledEnd.isEmpty() && tail.contains(m_unsettledEnd))
+            break;
+        // Enough to find an end that two reads split.
+        tail = tail.right(m_unsettledEnd.size());
+    }
+    m_lineUnsettled = false;
+    m_unsettledEnd.clear();
     return true;
 }
 
@@ -119,18 +170,21 @@ bool CLuControllerNWLUxBase::TransactionStep(const QElapsedTimer* clock, double 
     switch (m_transaction) {
     case TRANSACTION_WRITE_PARAMS:
         if (firstStep) {
+            AwaitReply(EndLineOf(m_replyScope));
             WriteAll(WriteParamsCommands());
             return false;
         }
         break;
     case TRANSACTION_WRITE_TRIGGER_ACTIVE:
         if (firstStep) {
+            AwaitReply(EndLineOf(m_replyScope));
             WriteAll(WriteTriggerActiveCommands());
             return false;
         }
         break;
     case TRANSACTION_RAW_SEND:
         if (firstStep) {
+            AwaitReply(m_rawEndMarker);
             m_connection->Write(m_rawSendData);
             return false;
         }
@@ -161,7 +215,11 @@ bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double b
             TakeReplyLine(line);
             continue;
         }
-        TakeDroppedBytes(dropped);
+        if (!dropped.isEmpty()) {
+            ++taken;
+            TakeDroppedBytes(dropped);
+            continue;
+        }
         if (m_endLineSeen) {
             m_closeConfirmed = CloseExchange(m_connection.get(), attempts);
             return true;
@@ -176,26 +234,47 @@ bool CLuControllerNWLUxBase::ReadReplyLines(const QElapsedTimer* clock, double b
 
 void CLuControllerNWLUxBase::TakeReplyLine(const QString& line)
 {
-    const ReplyLine reply = HandleReplyLine(line, m_transaction);
+    const ReplyLine reply = HandleReplyLine(line, m_replyScope);
     if (reply.kind == ReplyLine::DAMAGED)
-        m_replyDamaged = true;
+        NoteDamagedLine(ReplyTag(line));
     if (reply.kind != ReplyLine::END_LINE)
         return;
     // A read-all that finds a lighthead it does not hold reads its pages
-    // first; once per read, so that a device repeating "A!" cannot keep the
-    // read going.
-    if (reply.section == 'A' && !m_lightheadRequested && IsNewLightheadInRecord()) {
-        m_lightheadRequested = true;
-        m_connection->Write(READ_LIGHTHEAD_COMMAND);
+    // first, and then ends at their end line only.
+    if (reply.section == 'A' && IsNewLightheadInRecord()) {
+        m_replyScope = ReplyScope::READ_LIGHTHEAD;
+        m_readCommand = READ_LIGHTHEAD_COMMAND;
+        AwaitReply(EndLineOf(m_replyScope));
+        m_connection->Write(m_readCommand);
         return;
     }
-    m_endLineSeen = true;
+    SeeEndLine();
 }
 
+void CLuControllerNWLUxBase::SeeEndLine()
+{
+    m_endLineSeen = true;
+    m_replyAwaited = false;
+}
+
+// A damaged end line still ends the read, which fails; waiting on would
+// only run into the time-out.
 void CLuControllerNWLUxBase::TakeDroppedBytes(const QByteArray& bytes)
 {
-    if (!bytes.isEmpty() && DroppedBytesKind(bytes, ScopeOfTransaction(m_transaction)) == ReplyLine::DAMAGED)
-        m_replyDamaged = true;
+    const ReplyLine reply = JudgeDroppedBytes(bytes, m_replyScope);
+    if (reply.kind != ReplyLine::DAMAGED)
+        return;
+    NoteDamagedLine(ReplyTag(TextWithoutNul(bytes)));
+    if (reply.section != 0)
+        SeeEndLine();
+}
+
+void CLuControllerNWLUxBase::NoteDamagedLine(const QString& tag)
+{
+    if (m_replyDamaged)
+        return;
+    m_replyDamaged = true;
+    m_damagedTag = tag;
 }
 
 // One pass: take what has arrived; once the end marker is in the reply, the
@@ -212,6 +291,7 @@ bool CLuControllerNWLUxBase::RawSendStep(int attempts)
     }
     if (!m_rawEndMarker.isEmpty() && !m_rawReply.contains(m_rawEndMarker))
         return false;
+    m_replyAwaited = false;
     return CloseExchange(m_connection.get(), attempts);
 }
 
@@ -227,6 +307,8 @@ bool CLuControllerNWLUxBase::FinishTransaction(const QElapsedTimer* clock, doubl
         m_recordBeforeRead.reset();
         m_exchangeRecord = m_workRecord;
         ImportParams(m_exchangeRecord);
+    } else if (damagedRead) {
+        ReportDamagedReply(m_readCommand, m_damagedTag);
     } else if (m_transaction == TRANSACTION_RAW_SEND) {
         CopyToRawReplyBuffer(m_rawReply);
     }
@@ -236,6 +318,10 @@ bool CLuControllerNWLUxBase::FinishTransaction(const QElapsedTimer* clock, doubl
 void CLuControllerNWLUxBase::ResetTransaction()
 {
     CLuControllerBase::ResetTransaction();
+    if (m_replyAwaited) {
+        m_lineUnsettled = true;
+        m_unsettledEnd = m_awaitedEnd;
+    }
     if (m_recordBeforeRead) {
         m_workRecord = std::move(*m_recordBeforeRead);
         m_recordBeforeRead.reset();
@@ -246,9 +332,12 @@ void CLuControllerNWLUxBase::ResetTransaction()
 void CLuControllerNWLUxBase::ForgetReplyState()
 {
     m_endLineSeen = false;
-    m_lightheadRequested = false;
+    m_replyAwaited = false;
+    m_awaitedEnd.clear();
     m_closeConfirmed = false;
     m_replyDamaged = false;
+    m_damagedTag.clear();
+    m_readCommand.clear();
 }
 
 } // namespace lucor

@@ -58,4 +58,10 @@ std::string DeviceMessageText(int code, int number1, int number2)
     return UNKNOWN_MESSAGE;
 }
 
+std::string DamagedReplyText(const std::string& command, const std::string& tag)
+{
+    return "Read failed: the reply to \"" + command + "\" holds a damaged \"" + tag +
+           "\" line; the controller's values were left as they were.";
+}
+
 } // namespace lucor

@@ -8,4 +8,8 @@ namespace lucor {
 // and %2 replaced by the report's two numbers as the device sent them.
 std::string DeviceMessageText(int code, int number1, int number2);
 
+// Why a read took nothing: the reply to the command held a line of this
+// tag that could not be read.
+std::string DamagedReplyText(const std::string& command, const std::string& tag);
+
 } // namespace lucor

@@ -1,11 +1,11 @@
 #include "controllers/DeviceProtocol.h"
 
 #include "api/LucorDefs.h"
-#include "connections/ByteText.h"
 #include "controllers/WireValues.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace lucor {
 
@@ -14,17 +14,29 @@ namespace {
 constexpr int IMAGE_ID_DIGITS = 2 * EEPROM_ID_SIZE;
 constexpr int IMAGE_PAGE_DIGITS = 2 * EEPROM_PAGE_SIZE;
 
-bool IsEndOfScope(char section, ReplyScope scope)
+char EndSection(ReplyScope scope)
 {
     switch (scope) {
-    case ReplyScope::READ:
-        return section == 'A' || section == 'L' || section == 'N' || section == 'P' || section == 'T';
-    case ReplyScope::WRITE_PARAMS:
-        return section == 'S';
+    case ReplyScope::READ_ALL:
+        return 'A';
+    case ReplyScope::READ_PARAMS:
+        return 'P';
+    case ReplyScope::READ_STATUS:
+        return 'T';
+    case ReplyScope::READ_LIGHTHEAD:
+        return 'L';
+    case ReplyScope::READ_TRIGGER_ACTIVE:
     case ReplyScope::WRITE_TRIGGER_ACTIVE:
-        return section == 'N';
+        return 'N';
+    case ReplyScope::WRITE_PARAMS:
+        return 'S';
     }
-    return false;
+    return 0;
+}
+
+bool IsEndOfScope(char section, ReplyScope scope)
+{
+    return section == EndSection(scope);
 }
 
 // Exactly the given number of hexadecimal digits, decoded; empty otherwise.
@@ -40,31 +52,44 @@ QByteArray HexField(const QString& field, int digits)
     return QByteArray::fromHex(field.toLatin1());
 }
 
-// The entry a field's index names; null outside the list.
-template <typename T> T* EntryAt(std::vector<T>& list, const QString& field)
+// The list that a line's first field indexes.
+enum class Indexed
 {
-    const int index = WireInt(field);
-    if (index < 0 || index >= static_cast<int>(list.size()))
-        return nullptr;
-    return &list[static_cast<size_t>(index)];
-}
+    NOTHING,
+    TRIGGER,
+    CURRENT,
+    VOLTAGE,
+    PAGE
+};
 
-// The fields each tag reads, and whether a read fails on a line with
-// fewer. A short "TO" line is ignored, as the protocol has it; a short
-// device message loses only its message.
+// The fields each tag reads after its tag, one letter each: 'i' a decimal
+// integer, 'd' a decimal number, 'x' the 16 hexadecimal digits of a
+// lighthead ID, 'p' the 64 of a page, '-' not read. A read fails on a line
+// with fewer fields, except a short "TO" line, which is ignored, as the
+// protocol has it, and a short device message, which loses only its
+// message.
 struct TagNeed
 {
     char section;
     char item;
-    int fields;
+    const char* forms;
+    Indexed indexed;
     bool shortFails;
+
+    int Fields() const { return 1 + static_cast<int>(std::strlen(forms)); }
 };
 
 constexpr TagNeed TAG_NEEDS[] = {
-    {'L', 'A', 2, true}, {'L', 'M', 3, true},  {'L', 'S', 2, true}, {'N', 'N', 3, true}, {'P', 'C', 3, true},
-    {'P', 'E', 2, true}, {'P', 'I', 3, true},  {'P', 'M', 3, true}, {'P', 'N', 3, true}, {'P', 'O', 4, true},
-    {'P', 'T', 5, true}, {'T', 'C', 3, true},  {'T', 'E', 2, true}, {'T', 'H', 2, true}, {'T', 'I', 2, true},
-    {'T', 'L', 2, true}, {'T', 'O', 4, false}, {'T', 'R', 3, true}, {'T', 'V', 3, true}, {'X', 'L', 5, false},
+    {'L', 'A', "i", Indexed::NOTHING, true},    {'L', 'M', "ip", Indexed::PAGE, true},
+    {'L', 'S', "x", Indexed::NOTHING, true},    {'N', 'N', "ii", Indexed::TRIGGER, true},
+    {'P', 'C', "ii", Indexed::CURRENT, true},   {'P', 'E', "i", Indexed::NOTHING, true},
+    {'P', 'I', "ii", Indexed::CURRENT, true},   {'P', 'M', "-i", Indexed::NOTHING, true},
+    {'P', 'N', "ii", Indexed::TRIGGER, true},   {'P', 'O', "iii", Indexed::VOLTAGE, true},
+    {'P', 'T', "iiii", Indexed::TRIGGER, true}, {'T', 'C', "id", Indexed::CURRENT, true},
+    {'T', 'E', "i", Indexed::NOTHING, true},    {'T', 'H', "d", Indexed::NOTHING, true},
+    {'T', 'I', "d", Indexed::NOTHING, true},    {'T', 'L', "d", Indexed::NOTHING, true},
+    {'T', 'O', "idd", Indexed::VOLTAGE, false}, {'T', 'R', "ii", Indexed::TRIGGER, true},
+    {'T', 'V', "id", Indexed::CURRENT, true},   {'X', 'L', "iiii", Indexed::NOTHING, false},
 };
 
 // Null for a tag that is not understood.
@@ -82,21 +107,67 @@ bool IsDeviceMessage(char section, char item)
     return section == 'X' && item == 'L';
 }
 
-// A short line of a read: "LM" needs its data only for a page of the image.
-ReplyLine::Kind ShortLineKind(const TagNeed& need, const QStringList& f, const DeviceRecord& record)
+int IndexedCount(Indexed indexed, const DeviceRecord& record)
 {
-    if (!need.shortFails)
-        return ReplyLine::IGNORED;
-    if (need.section == 'L' && need.item == 'M' && f.size() == 2) {
-        const int page = WireInt(f[1]);
-        if (page < 0 || page >= record.lightheadImage.GetPagesCount())
-            return ReplyLine::IGNORED;
+    switch (indexed) {
+    case Indexed::NOTHING:
+        return 0;
+    case Indexed::TRIGGER:
+        return static_cast<int>(record.triggerEntries.size());
+    case Indexed::CURRENT:
+        return static_cast<int>(record.currentEntries.size());
+    case Indexed::VOLTAGE:
+        return static_cast<int>(record.voltageEntries.size());
+    case Indexed::PAGE:
+        return record.lightheadImage.GetPagesCount();
     }
-    return ReplyLine::DAMAGED;
+    return 0;
 }
 
-// A value line of a read; false when it changed nothing.
-bool ApplyValueLine(char section, char item, const QStringList& f, const WireUnits& units, DeviceRecord& record)
+// A line about an entry the record does not hold tells nothing, whatever
+// else it carries. An index that is no number is left to the form check.
+bool NamesNoEntry(const TagNeed& need, const QStringList& f, const DeviceRecord& record)
+{
+    if (need.indexed == Indexed::NOTHING || f.size() < 2 || !IsWireInt(f[1]))
+        return false;
+    const int index = WireInt(f[1]);
+    return index < 0 || index >= IndexedCount(need.indexed, record);
+}
+
+bool HasItsForm(char form, const QString& field)
+{
+    switch (form) {
+    case 'i':
+        return IsWireInt(field);
+    case 'd':
+        return IsWireDouble(field);
+    case 'x':
+        return HexField(field, IMAGE_ID_DIGITS).size() == EEPROM_ID_SIZE;
+    case 'p':
+        return HexField(field, IMAGE_PAGE_DIGITS).size() == EEPROM_PAGE_SIZE;
+    default:
+        return true;
+    }
+}
+
+bool FieldsHaveTheirForms(const TagNeed& need, const QStringList& f)
+{
+    for (int i = 1; i < need.Fields(); ++i) {
+        if (!HasItsForm(need.forms[i - 1], f[i]))
+            return false;
+    }
+    return true;
+}
+
+// The entry a line's first field names; the line has been checked.
+template <typename T> T& EntryAt(std::vector<T>& list, const QString& field)
+{
+    return list[static_cast<size_t>(WireInt(field))];
+}
+
+// A whole value line of a read, about an entry the record holds, every
+// field of its form.
+void ApplyValueLine(char section, char item, const QStringList& f, const WireUnits& units, DeviceRecord& record)
 {
     const auto tag = [&](char s, char i) { return section == s && item == i; };
 
@@ -104,59 +175,34 @@ bool ApplyValueLine(char section, char item, const QStringList& f, const WireUni
         record.analogIdPresent = true;
         record.analogId = WireInt(f[1]);
     } else if (tag('L', 'M')) {
-        const int page = WireInt(f[1]);
-        const QByteArray data = HexField(f[2], IMAGE_PAGE_DIGITS);
-        if (page < 0 || page >= record.lightheadImage.GetPagesCount() || data.size() != EEPROM_PAGE_SIZE)
-            return false;
-        record.lightheadImage.SetPage(page, data);
+        record.lightheadImage.SetPage(WireInt(f[1]), HexField(f[2], IMAGE_PAGE_DIGITS));
     } else if (tag('L', 'S')) {
-        const QByteArray id = HexField(f[1], IMAGE_ID_DIGITS);
-        if (id.size() != EEPROM_ID_SIZE)
-            return false;
-        record.lightheadImage.SetId(id);
+        record.lightheadImage.SetId(HexField(f[1], IMAGE_ID_DIGITS));
     } else if (tag('N', 'N')) {
-        DeviceTriggerEntry* entry = EntryAt(record.triggerEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->active = WireInt(f[2]) & 2;
+        EntryAt(record.triggerEntries, f[1]).active = WireInt(f[2]) & 2;
     } else if (tag('P', 'C')) {
-        DeviceCurrentEntry* entry = EntryAt(record.currentEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->current = WireInt(f[2]) * units.current;
+        EntryAt(record.currentEntries, f[1]).current = WireInt(f[2]) * units.current;
     } else if (tag('P', 'E')) {
         record.triggerEdge = CodeToTriggerEdge(WireInt(f[1]));
     } else if (tag('P', 'I')) {
-        DeviceCurrentEntry* entry = EntryAt(record.currentEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->triggerIndex = WireInt(f[2]);
+        EntryAt(record.currentEntries, f[1]).triggerIndex = WireInt(f[2]);
     } else if (tag('P', 'M')) {
         record.runningMode = CodeToRunningMode(WireInt(f[2]));
     } else if (tag('P', 'N')) {
-        DeviceTriggerEntry* entry = EntryAt(record.triggerEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->mode = WireInt(f[2]);
-        entry->active = entry->mode;
+        DeviceTriggerEntry& entry = EntryAt(record.triggerEntries, f[1]);
+        entry.mode = WireInt(f[2]);
+        entry.active = entry.mode;
     } else if (tag('P', 'O')) {
-        DeviceVoltageEntry* entry = EntryAt(record.voltageEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->voltage = WireInt(f[2]);
-        entry->autosense = WireInt(f[3]);
+        DeviceVoltageEntry& entry = EntryAt(record.voltageEntries, f[1]);
+        entry.voltage = WireInt(f[2]);
+        entry.autosense = WireInt(f[3]);
     } else if (tag('P', 'T')) {
-        DeviceTriggerEntry* entry = EntryAt(record.triggerEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->delayTime = WireInt(f[2]) * units.time;
-        entry->onTime = WireInt(f[3]) * units.time;
-        entry->offTime = WireInt(f[4]) * units.time;
+        DeviceTriggerEntry& entry = EntryAt(record.triggerEntries, f[1]);
+        entry.delayTime = WireInt(f[2]) * units.time;
+        entry.onTime = WireInt(f[3]) * units.time;
+        entry.offTime = WireInt(f[4]) * units.time;
     } else if (tag('T', 'C')) {
-        DeviceCurrentEntry* entry = EntryAt(record.currentEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->loadCurrent = WireDouble(f[2]) * units.current;
+        EntryAt(record.currentEntries, f[1]).loadCurrent = WireDouble(f[2]) * units.current;
     } else if (tag('T', 'E')) {
         record.faultCode = WireInt(f[1]);
     } else if (tag('T', 'H')) {
@@ -166,25 +212,14 @@ bool ApplyValueLine(char section, char item, const QStringList& f, const WireUni
     } else if (tag('T', 'L')) {
         record.maxInputPower = WireDouble(f[1]);
     } else if (tag('T', 'O')) {
-        DeviceVoltageEntry* entry = EntryAt(record.voltageEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->optimalVoltage = WireDouble(f[2]);
-        entry->measuredVoltage = WireDouble(f[3]);
+        DeviceVoltageEntry& entry = EntryAt(record.voltageEntries, f[1]);
+        entry.optimalVoltage = WireDouble(f[2]);
+        entry.measuredVoltage = WireDouble(f[3]);
     } else if (tag('T', 'R')) {
-        DeviceTriggerEntry* entry = EntryAt(record.triggerEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->eventCount = WireInt(f[2]);
+        EntryAt(record.triggerEntries, f[1]).eventCount = WireInt(f[2]);
     } else if (tag('T', 'V')) {
-        DeviceCurrentEntry* entry = EntryAt(record.currentEntries, f[1]);
-        if (!entry)
-            return false;
-        entry->loadVoltage = WireDouble(f[2]);
-    } else {
-        return false;
+        EntryAt(record.currentEntries, f[1]).loadVoltage = WireDouble(f[2]);
     }
-    return true;
 }
 
 template <typename... Args> QByteArray FormatCommand(const char* format, Args... args)
@@ -203,11 +238,32 @@ int ListLimit(int count, size_t listSize)
 
 ReplyScope ScopeOfTransaction(int type)
 {
-    if (type == TRANSACTION_WRITE_PARAMS)
+    switch (type) {
+    case TRANSACTION_READ_PARAMS:
+        return ReplyScope::READ_PARAMS;
+    case TRANSACTION_READ_STATUS:
+        return ReplyScope::READ_STATUS;
+    case TRANSACTION_READ_LIGHTHEAD:
+        return ReplyScope::READ_LIGHTHEAD;
+    case TRANSACTION_READ_TRIGGER_ACTIVE:
+        return ReplyScope::READ_TRIGGER_ACTIVE;
+    case TRANSACTION_WRITE_PARAMS:
         return ReplyScope::WRITE_PARAMS;
-    if (type == TRANSACTION_WRITE_TRIGGER_ACTIVE)
+    case TRANSACTION_WRITE_TRIGGER_ACTIVE:
         return ReplyScope::WRITE_TRIGGER_ACTIVE;
-    return ReplyScope::READ;
+    default:
+        return ReplyScope::READ_ALL;
+    }
+}
+
+bool IsReadScope(ReplyScope scope)
+{
+    return scope != ReplyScope::WRITE_PARAMS && scope != ReplyScope::WRITE_TRIGGER_ACTIVE;
+}
+
+QByteArray EndLineOf(ReplyScope scope)
+{
+    return QByteArray(1, EndSection(scope)) + "!\r";
 }
 
 QStringList SplitReplyLine(const QString& line)
@@ -215,6 +271,11 @@ QStringList SplitReplyLine(const QString& line)
     QString text = line;
     text.remove(QLatin1Char('\r'));
     return text.split(QLatin1Char('#'));
+}
+
+QString ReplyTag(const QString& text)
+{
+    return SplitReplyLine(text)[0].left(2);
 }
 
 ReplyLine ApplyReplyLine(const QStringList& fields, ReplyScope scope, const WireUnits& units, DeviceRecord& record)
@@ -238,35 +299,54 @@ ReplyLine ApplyReplyLine(const QStringList& fields, ReplyScope scope, const Wire
     const TagNeed* need = NeedOf(section, item);
     if (!need)
         return result;
-    if (fields.size() < need->fields) {
-        if (scope == ReplyScope::READ)
-            result.kind = ShortLineKind(*need, fields, record);
-        return result;
-    }
-
     if (IsDeviceMessage(section, item)) {
+        if (fields.size() < need->Fields())
+            return result;
         for (int i = 0; i < 4; ++i)
             result.message[i] = WireInt(fields[i + 1]);
         result.kind = ReplyLine::DEVICE_MESSAGE;
         return result;
     }
-    if (scope != ReplyScope::READ)
+    if (!IsReadScope(scope) || NamesNoEntry(*need, fields, record))
         return result;
-    if (ApplyValueLine(section, item, fields, units, record))
-        result.kind = ReplyLine::VALUE;
+    if (fields.size() < need->Fields()) {
+        if (need->shortFails)
+            result.kind = ReplyLine::DAMAGED;
+        return result;
+    }
+    if (!FieldsHaveTheirForms(*need, fields)) {
+        result.kind = ReplyLine::DAMAGED;
+        return result;
+    }
+    ApplyValueLine(section, item, fields, units, record);
+    result.kind = ReplyLine::VALUE;
     return result;
 }
 
-ReplyLine::Kind DroppedBytesKind(const QByteArray& bytes, ReplyScope scope)
+QString TextWithoutNul(const QByteArray& bytes)
 {
-    const QStringList fields = SplitReplyLine(BytesToText(bytes));
-    if (scope != ReplyScope::READ || fields[0].size() < 2)
-        return ReplyLine::IGNORED;
-    const char section = fields[0][0].toLatin1();
-    const char item = fields[0][1].toLatin1();
-    const bool taken = item == '!' ? IsEndOfScope(section, scope)
-                                   : NeedOf(section, item) != nullptr && !IsDeviceMessage(section, item);
-    return taken ? ReplyLine::DAMAGED : ReplyLine::IGNORED;
+    QByteArray text = bytes;
+    text.replace('\0', QByteArray());
+    return QString::fromLatin1(text);
+}
+
+ReplyLine JudgeDroppedBytes(const QByteArray& bytes, ReplyScope scope)
+{
+    ReplyLine result;
+    const QString tag = ReplyTag(TextWithoutNul(bytes));
+    if (!IsReadScope(scope) || tag.size() < 2)
+        return result;
+    const char section = tag[0].toLatin1();
+    const char item = tag[1].toLatin1();
+    if (item == '!') {
+        if (!IsEndOfScope(section, scope))
+            return result;
+        result.section = section;
+    } else if (!NeedOf(section, item) || IsDeviceMessage(section, item)) {
+        return result;
+    }
+    result.kind = ReplyLine::DAMAGED;
+    return result;
 }
 
 QByteArray ReadCommand(int type)

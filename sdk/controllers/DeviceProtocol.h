@@ -21,16 +21,24 @@ struct WireUnits
 };
 
 // Which reply lines a transaction understands: a read takes every value line
-// and the end line of any read section; a write only its own end line and
+// and its own end line only ("A!", "P!", "T!", "L!", "N!"), so that the late
+// reply of a read given up cannot end it; a write only its own end line and
 // device messages.
 enum class ReplyScope
 {
-    READ,
+    READ_ALL,
+    READ_PARAMS,
+    READ_STATUS,
+    READ_LIGHTHEAD, // also a read-all once it has asked for the lighthead
+    READ_TRIGGER_ACTIVE,
     WRITE_PARAMS,
     WRITE_TRIGGER_ACTIVE
 };
 
 ReplyScope ScopeOfTransaction(int type);
+bool IsReadScope(ReplyScope scope);
+// The end line that closes a scope's reply, with its line end ("A!\r").
+QByteArray EndLineOf(ReplyScope scope);
 
 // What one reply line was.
 struct ReplyLine
@@ -52,18 +60,26 @@ struct ReplyLine
 // Removes every "\r" and splits at '#', keeping empty fields.
 QStringList SplitReplyLine(const QString& line);
 
+// The tag of a line's text: its first field, of two characters at most.
+QString ReplyTag(const QString& text);
+
 // Stores what a line reports in the record. Lines whose index lies outside
-// the record's lists are ignored; so are, in a read, the short lines that
-// have a meaning of their own ("TO", "XL", "LM" of a page outside the
-// image); any other line with fewer fields than its tag reads is DAMAGED in
-// a read and ignored in a write. "L!" clears a lighthead image that is not
-// complete.
+// the record's lists (or whose page lies outside the image) are ignored;
+// so are, in a read, the short lines that have a meaning of their own
+// ("TO", "XL"). Any other line of fewer fields than its tag reads, or with
+// a field read that is not of its form (a decimal integer of 32 bits, a
+// decimal number, 16 or 64 hexadecimal digits), is DAMAGED in a read and
+// ignored in a write: what it would set is not what the device sent. "L!"
+// clears a lighthead image that is not complete.
 ReplyLine ApplyReplyLine(const QStringList& fields, ReplyScope scope, const WireUnits& units, DeviceRecord& record);
 
-// Bytes that the line reader had to drop (a line cut by a NUL byte, or
-// longer than it reads): DAMAGED when their text begins with the tag of a
-// line that the read takes (a value or its end line), else IGNORED.
-ReplyLine::Kind DroppedBytesKind(const QByteArray& bytes, ReplyScope scope);
+// Bytes that the line reader had to drop (a line with a NUL byte, or one
+// longer than it reads), judged by their text with the NUL bytes left out:
+// DAMAGED when that begins with the tag of a line that the read takes (a
+// value or its end line; section then names the end line), else IGNORED.
+ReplyLine JudgeDroppedBytes(const QByteArray& bytes, ReplyScope scope);
+// The text of received bytes with any NUL bytes left out.
+QString TextWithoutNul(const QByteArray& bytes);
 
 // The command that opens a read ("RA\r", ...); empty for the other types.
 QByteArray ReadCommand(int type);

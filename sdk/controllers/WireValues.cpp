@@ -56,6 +56,22 @@ double DoubleFromText(const char* first, const char* last)
     return value;
 }
 
+bool IsWholeInt(const char* first, const char* last)
+{
+    first = NumberStart(first, last);
+    int value = 0;
+    const std::from_chars_result result = std::from_chars(first, last, value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+bool IsWholeDouble(const char* first, const char* last)
+{
+    first = NumberStart(first, last);
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::general);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(value);
+}
+
 unsigned Saturate(double units)
 {
     if (!(units >= 1.0)) // NaN as well
@@ -82,6 +98,18 @@ double WireDouble(const QString& field)
 double LeadingNumber(const std::string& text)
 {
     return DoubleFromText(text.data(), text.data() + text.size());
+}
+
+bool IsWireInt(const QString& field)
+{
+    const QByteArray bytes = field.toLatin1();
+    return IsWholeInt(bytes.constData(), bytes.constData() + bytes.size());
+}
+
+bool IsWireDouble(const QString& field)
+{
+    const QByteArray bytes = field.toLatin1();
+    return IsWholeDouble(bytes.constData(), bytes.constData() + bytes.size());
 }
 
 unsigned ToWireUnits(double value, double unit)

@@ -16,6 +16,11 @@ int WireInt(const QString& field);
 // 0 when there is none or it is not finite.
 double WireDouble(const QString& field);
 double LeadingNumber(const std::string& text);
+// Whether the whole field is one such number (white space and a sign
+// before it allowed, as the C library reads them): an integer within 32
+// bits, a finite decimal number.
+bool IsWireInt(const QString& field);
+bool IsWireDouble(const QString& field);
 
 // value / unit rounded half upward, saturated to the range of a "%u" field:
 // NaN, negative and tiny values give 0, oversized ones the largest value.

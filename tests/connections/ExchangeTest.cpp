@@ -47,7 +47,10 @@ TEST(ReadUntilTest, Lines)
         {"a NUL after the line end does not matter", Bytes("OK\r\0junk", 8), {}, {{true, "OK\r"}}, Bytes("\0junk", 5)},
         // A NUL hides the line end; the broken line is dropped so the next one reads.
         {"a line cut by NUL", Bytes("A\0B\rC\r", 6), {}, {{false, ""}, {true, "C\r"}}, ""},
-        {"a NUL before the line end has come", Bytes("A\0BC", 4), {}, {{false, ""}}, "BC"},
+        // Until its line end has come, a line with a NUL waits as any other.
+        {"a NUL before the line end has come", Bytes("A\0BC", 4), {}, {{false, ""}}, Bytes("A\0BC", 4)},
+        {"a NUL first, the rest of its line still to come", Bytes("\0AB", 3), {}, {{false, ""}}, Bytes("\0AB", 3)},
+        {"a NUL first, its line end during the wait", Bytes("\0AB", 3), {"C\r"}, {{false, ""}}, ""},
         // 1024 bytes without a line end can never be returned; they go.
         {"an overlong line", longLine, {}, {{false, ""}, {true, "xxxxxxOK\r"}}, ""},
     };
@@ -76,7 +79,8 @@ TEST(ReadUntilTest, TellsWhatItDropped)
         QList<QByteArray> dropped; // per call
     } cases[] = {
         {"a line cut by NUL", Bytes("A\0B\rC\r", 6), {Bytes("A\0B\r", 4), ""}},
-        {"a NUL before the line end has come", Bytes("A\0BC", 4), {Bytes("A\0", 2)}},
+        {"a NUL before the line end has come", Bytes("A\0BC", 4), {""}},
+        {"a NUL after a line end", Bytes("OK\r\0NO\r", 7), {"", Bytes("\0NO\r", 4)}},
         {"an overlong line", QByteArray(1030, 'x') + "\r", {QByteArray(1024, 'x'), ""}},
         {"a whole line", "OK\r", {""}},
         {"a partial line", "AB", {""}},
@@ -104,6 +108,14 @@ TEST(ReadUntilTest, WaitsNotAtAllAndThenTwiceTwentyMilliseconds)
     connection.device.Queue("partial");
     EXPECT_FALSE(CLucorAPI::ReadUntil(&connection, line, "\r"));
     EXPECT_EQ(connection.device.waits, (QList<int>{20, 20}));
+
+    // A whole line with a NUL inside goes at once: a reply of such lines
+    // must not cost two waits each.
+    connection.device.waits.clear();
+    connection.ReadAll();
+    connection.device.Queue(Bytes("A\0B\r", 4));
+    EXPECT_FALSE(CLucorAPI::ReadUntil(&connection, line, "\r"));
+    EXPECT_TRUE(connection.device.waits.isEmpty());
 }
 
 TEST(ReadUntilTest, TerminatorsAreCharactersNotPatterns)

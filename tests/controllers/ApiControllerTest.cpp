@@ -553,7 +553,7 @@ TEST_F(ApiControllerTest, DeviceMessagesFromTheControllerSide)
         {"XL#7#7#0#0", 7, 7, "Error: Input voltage to low."},
     };
     for (const Case& c : cases) {
-        RunOnWorker(api, [&] { controller->HandleReplyLine(c.line, TRANSACTION_READ_ALL); });
+        RunOnWorker(api, [&] { controller->HandleReplyLine(c.line, ReplyScope::READ_ALL); });
         const std::vector<Message> messages = events.Take();
         ASSERT_EQ(messages.size(), 1u) << c.line.toStdString();
         EXPECT_EQ(messages[0].controller, controller);

@@ -247,7 +247,7 @@ protected:
     void Receive(const QStringList& lines, int transaction = TRANSACTION_READ_LIGHTHEAD)
     {
         for (const QString& line : lines)
-            controller->HandleReplyLine(line + "\r", transaction);
+            controller->HandleReplyLine(line + "\r", ScopeOfTransaction(transaction));
     }
     // What a finished read does with the work record.
     void Finish() { controller->ImportParams(controller->GetWorkRecord()); }
@@ -346,9 +346,9 @@ TEST_F(LightheadImport, WritesUnderstandOnlyTheirEndAndMessages)
 {
     Receive({"PC#1#350", "PM#0#2"}, TRANSACTION_WRITE_PARAMS);
     EXPECT_EQ(controller->GetWorkRecord().currentEntries[1].current, 0.0);
-    EXPECT_EQ(controller->HandleReplyLine("S!\r", TRANSACTION_WRITE_PARAMS).kind, ReplyLine::END_LINE);
-    EXPECT_EQ(controller->HandleReplyLine("S!\r", TRANSACTION_WRITE_TRIGGER_ACTIVE).kind, ReplyLine::IGNORED);
-    EXPECT_EQ(controller->HandleReplyLine("N!\r", TRANSACTION_WRITE_TRIGGER_ACTIVE).kind, ReplyLine::END_LINE);
+    EXPECT_EQ(controller->HandleReplyLine("S!\r", ReplyScope::WRITE_PARAMS).kind, ReplyLine::END_LINE);
+    EXPECT_EQ(controller->HandleReplyLine("S!\r", ReplyScope::WRITE_TRIGGER_ACTIVE).kind, ReplyLine::IGNORED);
+    EXPECT_EQ(controller->HandleReplyLine("N!\r", ReplyScope::WRITE_TRIGGER_ACTIVE).kind, ReplyLine::END_LINE);
     Receive({"PC#1#350"}, TRANSACTION_READ_PARAMS);
     EXPECT_DOUBLE_EQ(controller->GetWorkRecord().currentEntries[1].current, 0.35);
 }

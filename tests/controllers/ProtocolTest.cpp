@@ -47,7 +47,7 @@ QString Page(char fill, int digits = 64)
     return QString(digits, QLatin1Char(fill));
 }
 
-ReplyLine Apply(const QString& line, DeviceRecord& record, ReplyScope scope = ReplyScope::READ)
+ReplyLine Apply(const QString& line, DeviceRecord& record, ReplyScope scope = ReplyScope::READ_ALL)
 {
     return ApplyReplyLine(SplitReplyLine(line), scope, WireUnits(), record);
 }
@@ -103,7 +103,8 @@ void PrintTo(const ReplyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-const ReplyScope READ = ReplyScope::READ;
+// Every read takes the same value lines; only its end line is its own.
+const ReplyScope READ = ReplyScope::READ_ALL;
 const ReplyScope WRITE = ReplyScope::WRITE_PARAMS;
 const ReplyScope ACTIVE = ReplyScope::WRITE_TRIGGER_ACTIVE;
 const ReplyLine::Kind IGNORED = ReplyLine::IGNORED;
@@ -117,21 +118,32 @@ std::vector<ReplyCase> ReplyCases()
     const QString id = QString::fromLatin1(SAMPLE_ID);
     const QString ls = "LS#" + id;
     return {
-        // End lines.
+        // End lines: each read ends at its own only.
         {"read all ends", {}, "A!", READ, END, 'A', nullptr},
-        {"parameters end", {}, "P!", READ, END, 'P', nullptr},
-        {"status ends", {}, "T!", READ, END, 'T', nullptr},
-        {"trigger actives end", {}, "N!", READ, END, 'N', nullptr},
+        {"parameters end", {}, "P!", ReplyScope::READ_PARAMS, END, 'P', nullptr},
+        {"status ends", {}, "T!", ReplyScope::READ_STATUS, END, 'T', nullptr},
+        {"trigger actives end", {}, "N!", ReplyScope::READ_TRIGGER_ACTIVE, END, 'N', nullptr},
         {"lighthead ends, incomplete image cleared",
          {ls, "LM#0#" + Page('a')},
          "L!",
-         READ,
+         ReplyScope::READ_LIGHTHEAD,
          END,
          'L',
          [](const DeviceRecord& r) {
              EXPECT_EQ(r.lightheadImage.GetFamily(), 0);
              EXPECT_EQ(r.lightheadImage.GetPagesCount(), 0);
          }},
+        {"read all does not end at another read's end", {}, "P!", READ, IGNORED, 0, nullptr},
+        {"status read does not end at a read-all's end", {}, "A!", ReplyScope::READ_STATUS, IGNORED, 0, nullptr},
+        {"parameter read does not end at the status end", {}, "T!", ReplyScope::READ_PARAMS, IGNORED, 0, nullptr},
+        {"lighthead read does not end at a read-all's end", {}, "A!", ReplyScope::READ_LIGHTHEAD, IGNORED, 0, nullptr},
+        {"lighthead end of a read-all that did not ask for it leaves the image",
+         {ls, "LM#0#" + Page('a')},
+         "L!",
+         READ,
+         IGNORED,
+         0,
+         nullptr},
         {"end line with trailing fields", {}, "A!#x", READ, END, 'A', nullptr},
         {"store end is no read end", {}, "S!", READ, IGNORED, 0, nullptr},
         {"unknown section end", {}, "Z!", READ, IGNORED, 0, nullptr},
@@ -161,9 +173,12 @@ std::vector<ReplyCase> ReplyCases()
              EXPECT_EQ(r.lightheadImage.GetIdQ(), SampleId());
              EXPECT_FALSE(r.lightheadImage.ArePagesFull());
          }},
-        {"ID of 14 digits", {}, "LS#23102030405060", READ, IGNORED, 0, nullptr},
-        {"ID that is not hexadecimal", {}, "LS#231020304050600Z", READ, IGNORED, 0, nullptr},
-        {"ID of 16 characters, not all hexadecimal", {}, "LS#23102030405060 1", READ, IGNORED, 0, nullptr},
+        // An ID that is not one would delete the lighthead: the read fails.
+        {"ID of 14 digits", {}, "LS#23102030405060", READ, DAMAGED, 0, nullptr},
+        {"ID of 15 digits", {}, "LS#231020304050600", READ, DAMAGED, 0, nullptr},
+        {"ID that is not hexadecimal", {}, "LS#231020304050600Z", READ, DAMAGED, 0, nullptr},
+        {"ID of 16 characters, not all hexadecimal", {}, "LS#23102030405060 1", READ, DAMAGED, 0, nullptr},
+        {"ID of 16 characters with a G", {}, "LS#231020304050600G", READ, DAMAGED, 0, nullptr},
         {"page",
          {ls},
          "LM#15#" + Page('B'),
@@ -173,8 +188,12 @@ std::vector<ReplyCase> ReplyCases()
          [](const DeviceRecord& r) { EXPECT_EQ(*r.lightheadImage.GetPageQ(15), QByteArray(32, '\xBB')); }},
         {"page beyond the family", {ls}, "LM#16#" + Page('B'), READ, IGNORED, 0, nullptr},
         {"negative page", {ls}, "LM#-1#" + Page('B'), READ, IGNORED, 0, nullptr},
-        {"page of 62 digits", {ls}, "LM#0#" + Page('B', 62), READ, IGNORED, 0, nullptr},
-        {"page with a digit that is not hexadecimal", {ls}, "LM#0#" + Page('B', 63) + "g", READ, IGNORED, 0, nullptr},
+        {"page of 62 digits", {ls}, "LM#0#" + Page('B', 62), READ, DAMAGED, 0, nullptr},
+        {"page of 63 digits", {ls}, "LM#3#" + Page('B', 63), READ, DAMAGED, 0, nullptr},
+        {"page of 65 digits", {ls}, "LM#0#" + Page('B', 65), READ, DAMAGED, 0, nullptr},
+        {"page with a digit that is not hexadecimal", {ls}, "LM#0#" + Page('B', 63) + "g", READ, DAMAGED, 0, nullptr},
+        {"bad data of a page beyond the family", {ls}, "LM#16#00FF", READ, IGNORED, 0, nullptr},
+        {"page that is not a number", {ls}, "LM#x#" + Page('B'), READ, DAMAGED, 0, nullptr},
         {"page without an ID", {}, "LM#0#" + Page('B'), READ, IGNORED, 0, nullptr},
         {"page without data", {ls}, "LM#0", READ, DAMAGED, 0, nullptr},
         {"page beyond the family without data", {ls}, "LM#16", READ, IGNORED, 0, nullptr},
@@ -327,20 +346,35 @@ std::vector<ReplyCase> ReplyCases()
          [](const DeviceRecord& r) { EXPECT_DOUBLE_EQ(r.currentEntries[2].loadCurrent, 0.0125); }},
         {"fault code", {}, "TE#5", READ, VALUE, 0, [](const DeviceRecord& r) { EXPECT_EQ(r.faultCode, 5); }},
         {"temperature", {}, "TH#41.5", READ, VALUE, 0, [](const DeviceRecord& r) { EXPECT_EQ(r.temperature, 41.5); }},
-        {"temperature that is not a number reads 0",
-         {"TH#41.5"},
-         "TH#warm",
+        // A number that is not one is no 0 the device sent.
+        {"temperature that is not a number", {"TH#41.5"}, "TH#warm", READ, DAMAGED, 0, nullptr},
+        {"temperature nan", {"TH#41.5"}, "TH#nan", READ, DAMAGED, 0, nullptr},
+        {"temperature with a decimal comma", {"TH#41.5"}, "TH#41,5", READ, DAMAGED, 0, nullptr},
+        {"temperature with an exponent",
+         {},
+         "TH#4.15e1",
          READ,
          VALUE,
          0,
-         [](const DeviceRecord& r) { EXPECT_EQ(r.temperature, 0.0); }},
-        {"temperature nan reads 0",
-         {"TH#41.5"},
-         "TH#nan",
+         [](const DeviceRecord& r) { EXPECT_EQ(r.temperature, 41.5); }},
+        {"current beyond 32 bits", {}, "PC#2#2147483648", READ, DAMAGED, 0, nullptr},
+        {"negative current",
+         {},
+         "PC#2#-5",
          READ,
          VALUE,
          0,
-         [](const DeviceRecord& r) { EXPECT_EQ(r.temperature, 0.0); }},
+         [](const DeviceRecord& r) { EXPECT_EQ(r.currentEntries[2].current, -0.005); }},
+        {"channel that is not a number", {}, "PC#two#350", READ, DAMAGED, 0, nullptr},
+        {"bad value of a channel beyond the list", {}, "PC#9#abc", READ, IGNORED, 0, nullptr},
+        {"empty value", {}, "PE#", READ, DAMAGED, 0, nullptr},
+        {"unread field of the mode",
+         {},
+         "PM#x#3",
+         READ,
+         VALUE,
+         0,
+         [](const DeviceRecord& r) { EXPECT_EQ(r.runningMode, 8); }},
         {"input voltage",
          {},
          "TI#23.9",
@@ -457,32 +491,43 @@ TEST(ReplyLine, CompleteImageSurvivesItsEndLine)
     EXPECT_EQ(*record.lightheadImage.GetPageQ(0), *pages.GetPageQ(0));
 }
 
+namespace {
+
+// A whole line of every tag the library understands, about entries that
+// EmptyRecord holds (its pages once the sample ID is set).
+QStringList LineOfEveryTag()
+{
+    return {"LA#17",
+            "LM#0#" + Page('B'),
+            QString("LS#") + SAMPLE_ID,
+            "NN#1#2",
+            "PC#2#350",
+            "PE#1",
+            "PI#1#2",
+            "PM#0#3",
+            "PN#1#0",
+            "PO#1#24#1",
+            "PT#1#10#100#1000",
+            "TC#2#12.5",
+            "TE#3",
+            "TH#41.5",
+            "TI#24",
+            "TL#60",
+            "TO#0#12.5#11.9",
+            "TR#3#42",
+            "TV#1#3.25",
+            "XL#1#1004#2#0"};
+}
+
+} // namespace
+
 // Every tag, cut after each field short of what it reads: a read cannot take
 // the line and must fail, so it is damage; a write does not look at it. A
 // short "TO" line and a short device message are ignored.
 TEST(ReplyLine, EveryTagCutShortIsDamageInARead)
 {
     const QString ls = QString("LS#") + SAMPLE_ID;
-    const QStringList lines = {"LA#17",
-                               "LM#0#" + Page('B'),
-                               ls,
-                               "NN#1#2",
-                               "PC#2#350",
-                               "PE#1",
-                               "PI#1#2",
-                               "PM#0#3",
-                               "PN#1#0",
-                               "PO#1#24#1",
-                               "PT#1#10#100#1000",
-                               "TC#2#12.5",
-                               "TE#3",
-                               "TH#41.5",
-                               "TI#24",
-                               "TL#60",
-                               "TO#0#12.5#11.9",
-                               "TR#3#42",
-                               "TV#1#3.25",
-                               "XL#1#1004#2#0"};
+    const QStringList lines = LineOfEveryTag();
     for (const QString& line : lines) {
         const QStringList fields = SplitReplyLine(line);
         const bool shortIsIgnored = fields[0] == "TO" || fields[0] == "XL";
@@ -503,6 +548,35 @@ TEST(ReplyLine, EveryTagCutShortIsDamageInARead)
     }
 }
 
+// Every field that a tag reads, given a text of no form it has: a read
+// cannot take the line and must fail. A device message keeps what it
+// reads of its numbers.
+TEST(ReplyLine, EveryReadFieldNotOfItsFormIsDamageInARead)
+{
+    const QString ls = QString("LS#") + SAMPLE_ID;
+    const QStringList lines = LineOfEveryTag();
+    for (const QString& line : lines) {
+        const QStringList fields = SplitReplyLine(line);
+        for (int n = 1; n < fields.size(); ++n) {
+            if (fields[0] == "XL" || (fields[0] == "PM" && n == 1))
+                continue; // not read, or a device message
+            for (const QString& bad : {QString("1x"), QString(), QString("x"), QString("1 2")}) {
+                QStringList spoiled = fields;
+                spoiled[n] = bad;
+                SCOPED_TRACE(spoiled.join('#').toStdString());
+                DeviceRecord record = EmptyRecord();
+                Apply(ls, record);
+                const DeviceRecord before = record;
+                EXPECT_EQ(ApplyReplyLine(spoiled, READ, WireUnits(), record).kind, DAMAGED);
+                EXPECT_EQ(ApplyReplyLine(spoiled, WRITE, WireUnits(), record).kind, IGNORED);
+                ExpectSameRecord(record, before);
+            }
+        }
+    }
+    DeviceRecord record = EmptyRecord();
+    EXPECT_EQ(Apply("XL#1#1004#2x#0", record).kind, MESSAGE);
+}
+
 // What the line reader drops (a line cut by a NUL byte, or longer than it
 // reads) is damage when it begins a line that a read takes.
 TEST(ReplyLine, DroppedBytesOfALineTheReadTakesAreDamage)
@@ -521,21 +595,31 @@ TEST(ReplyLine, DroppedBytesOfALineTheReadTakesAreDamage)
         {"NUL before the line end has come", Raw("LS\0"), DAMAGED},
         {"NUL inside a \"TO\" line", Raw("TO#0\0#12.5#11.9\r"), DAMAGED},
         {"NUL inside a read's end line", Raw("A!\0\r"), DAMAGED},
+        {"NUL inside another read's end line", Raw("P!\0\r"), IGNORED},
         {"NUL inside a write's end line", Raw("S!\0\r"), IGNORED},
         {"NUL inside a device message", Raw("XL\0#1#1004#2#0\r"), IGNORED},
         {"NUL inside an unknown tag", Raw("QQ\0#1\r"), IGNORED},
-        {"NUL inside the tag", Raw("T\0H#41.5\r"), IGNORED},
-        {"NUL first", Raw("\0TH#41.5\r"), IGNORED},
+        // The tag is judged with the NUL bytes left out.
+        {"NUL inside the tag", Raw("T\0H#41.5\r"), DAMAGED},
+        {"NUL first", Raw("\0TH#41.5\r"), DAMAGED},
+        {"NUL first, of the previous line's end", Raw("\0PC#1#700\r"), DAMAGED},
+        {"NUL before a read's end line", Raw("\0A!\r"), DAMAGED},
+        {"NUL first of an unknown tag", Raw("\0QQ#1\r"), IGNORED},
+        {"NUL alone", Raw("\0\r"), IGNORED},
         {"NUL inside a lower-case tag", Raw("th\0#41.5\r"), IGNORED},
         {"overlong line of a known tag", "PT#1#" + QByteArray(1019, '9'), DAMAGED},
         {"overlong line of no known tag", QByteArray(1024, 'Z'), IGNORED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DroppedBytesKind(c.bytes, READ), c.read);
-        EXPECT_EQ(DroppedBytesKind(c.bytes, WRITE), IGNORED);
-        EXPECT_EQ(DroppedBytesKind(c.bytes, ACTIVE), IGNORED);
+        EXPECT_EQ(JudgeDroppedBytes(c.bytes, READ).kind, c.read);
+        EXPECT_EQ(JudgeDroppedBytes(c.bytes, WRITE).kind, IGNORED);
+        EXPECT_EQ(JudgeDroppedBytes(c.bytes, ACTIVE).kind, IGNORED);
     }
+    // A damaged end line still ends its read, which then fails.
+    EXPECT_EQ(JudgeDroppedBytes(Raw("A!\0\r"), READ).section, 'A');
+    EXPECT_EQ(JudgeDroppedBytes(Raw("\0A!\r"), READ).section, 'A');
+    EXPECT_EQ(JudgeDroppedBytes(Raw("TH\0#41.5\r"), READ).section, 0);
 }
 
 TEST(ReplyLine, SplitKeepsEmptyFields)
@@ -674,7 +758,10 @@ TEST(Commands, TriggerActiveWriteAndReads)
     EXPECT_EQ(SoftwareTriggerCommand(3), "XT#3\r");
     EXPECT_EQ(ScopeOfTransaction(TRANSACTION_WRITE_PARAMS), ReplyScope::WRITE_PARAMS);
     EXPECT_EQ(ScopeOfTransaction(TRANSACTION_WRITE_TRIGGER_ACTIVE), ReplyScope::WRITE_TRIGGER_ACTIVE);
-    EXPECT_EQ(ScopeOfTransaction(TRANSACTION_READ_STATUS), ReplyScope::READ);
+    EXPECT_EQ(ScopeOfTransaction(TRANSACTION_READ_STATUS), ReplyScope::READ_STATUS);
+    EXPECT_EQ(EndLineOf(ReplyScope::READ_ALL), "A!\r");
+    EXPECT_EQ(EndLineOf(ScopeOfTransaction(TRANSACTION_READ_LIGHTHEAD)), "L!\r");
+    EXPECT_EQ(EndLineOf(ScopeOfTransaction(TRANSACTION_WRITE_PARAMS)), "S!\r");
 }
 
 } // namespace

@@ -30,7 +30,8 @@ struct DamageCase
     const char* name;
     int transaction;
     ControllerFaults faults;
-    bool fails; // else the read succeeds as if the damage were not there
+    bool fails;                // else the read succeeds as if the damage were not there
+    const char* tag = nullptr; // of the first damaged line, which the failure names; none: where it falls
 };
 
 // The answer line that begins with line goes out as replacement.
@@ -49,10 +50,18 @@ ControllerFaults ShortLines()
     return faults;
 }
 
-ControllerFaults NulBytes()
+ControllerFaults NulBytes(NulPlace place = NulPlace::AfterTag)
 {
     ControllerFaults faults;
     faults.nulBytes = true;
+    faults.nulPlace = place;
+    return faults;
+}
+
+ControllerFaults SpoiledHex(HexSpoil spoil)
+{
+    ControllerFaults faults;
+    faults.spoiledHex = spoil;
     return faults;
 }
 
@@ -66,50 +75,108 @@ void PrintTo(const DamageCase& c, std::ostream* out)
 // that nothing the device holds is lost with them.
 const DamageCase kDamages[] = {
     // Every tag cut short.
-    {"LA", TRANSACTION_READ_ALL, Replaced("LA#", "LA"), true},
-    {"LM", TRANSACTION_READ_LIGHTHEAD, Replaced("LM#3#", "LM#3"), true},
-    {"LS", TRANSACTION_READ_ALL, Replaced("LS#", "LS"), true},
-    {"LSOfALightheadRead", TRANSACTION_READ_LIGHTHEAD, Replaced("LS#", "LS"), true},
-    {"NN", TRANSACTION_READ_TRIGGER_ACTIVE, Replaced("NN#2#", "NN#2"), true},
-    {"PC", TRANSACTION_READ_ALL, Replaced("PC#1#", "PC#1"), true},
-    {"PE", TRANSACTION_READ_ALL, Replaced("PE#", "PE"), true},
-    {"PI", TRANSACTION_READ_PARAMS, Replaced("PI#3#", "PI#3"), true},
-    {"PM", TRANSACTION_READ_PARAMS, Replaced("PM#", "PM#0"), true},
-    {"PN", TRANSACTION_READ_PARAMS, Replaced("PN#2#", "PN#2"), true},
-    {"PO", TRANSACTION_READ_PARAMS, Replaced("PO#0#", "PO#0#24"), true},
-    {"PTCutAfterItsIndex", TRANSACTION_READ_ALL, Replaced("PT#1#", "PT#1"), true},
-    {"PTWithoutItsOffTime", TRANSACTION_READ_PARAMS, Replaced("PT#1#", "PT#1#17#30"), true},
-    {"TC", TRANSACTION_READ_STATUS, Replaced("TC#1#", "TC#1"), true},
-    {"TE", TRANSACTION_READ_STATUS, Replaced("TE#", "TE"), true},
-    {"TH", TRANSACTION_READ_ALL, Replaced("TH#", "TH"), true},
-    {"TI", TRANSACTION_READ_STATUS, Replaced("TI#", "TI"), true},
-    {"TL", TRANSACTION_READ_STATUS, Replaced("TL#", "TL"), true},
-    {"TR", TRANSACTION_READ_STATUS, Replaced("TR#0#", "TR#0"), true},
-    {"TV", TRANSACTION_READ_STATUS, Replaced("TV#1#", "TV#1"), true},
-    // A NUL byte inside.
-    {"NulAfterTheTag", TRANSACTION_READ_ALL, Replaced("TH#", Raw("TH\0#41.5")), true},
+    {"LA", TRANSACTION_READ_ALL, Replaced("LA#", "LA"), true, "LA"},
+    {"LM", TRANSACTION_READ_LIGHTHEAD, Replaced("LM#3#", "LM#3"), true, "LM"},
+    {"LS", TRANSACTION_READ_ALL, Replaced("LS#", "LS"), true, "LS"},
+    {"LSOfALightheadRead", TRANSACTION_READ_LIGHTHEAD, Replaced("LS#", "LS"), true, "LS"},
+    {"NN", TRANSACTION_READ_TRIGGER_ACTIVE, Replaced("NN#2#", "NN#2"), true, "NN"},
+    {"PC", TRANSACTION_READ_ALL, Replaced("PC#1#", "PC#1"), true, "PC"},
+    {"PE", TRANSACTION_READ_ALL, Replaced("PE#", "PE"), true, "PE"},
+    {"PI", TRANSACTION_READ_PARAMS, Replaced("PI#3#", "PI#3"), true, "PI"},
+    {"PM", TRANSACTION_READ_PARAMS, Replaced("PM#", "PM#0"), true, "PM"},
+    {"PN", TRANSACTION_READ_PARAMS, Replaced("PN#2#", "PN#2"), true, "PN"},
+    {"PO", TRANSACTION_READ_PARAMS, Replaced("PO#0#", "PO#0#24"), true, "PO"},
+    {"PTCutAfterItsIndex", TRANSACTION_READ_ALL, Replaced("PT#1#", "PT#1"), true, "PT"},
+    {"PTWithoutItsOffTime", TRANSACTION_READ_PARAMS, Replaced("PT#1#", "PT#1#17#30"), true, "PT"},
+    {"TC", TRANSACTION_READ_STATUS, Replaced("TC#1#", "TC#1"), true, "TC"},
+    {"TE", TRANSACTION_READ_STATUS, Replaced("TE#", "TE"), true, "TE"},
+    {"TH", TRANSACTION_READ_ALL, Replaced("TH#", "TH"), true, "TH"},
+    {"TI", TRANSACTION_READ_STATUS, Replaced("TI#", "TI"), true, "TI"},
+    {"TL", TRANSACTION_READ_STATUS, Replaced("TL#", "TL"), true, "TL"},
+    {"TR", TRANSACTION_READ_STATUS, Replaced("TR#0#", "TR#0"), true, "TR"},
+    {"TV", TRANSACTION_READ_STATUS, Replaced("TV#1#", "TV#1"), true, "TV"},
+    // A NUL byte wherever it falls.
+    {"NulBeforeTheTag", TRANSACTION_READ_ALL, Replaced("TH#", Raw("\0TH#41.5")), true, "TH"},
+    {"NulInsideTheTag", TRANSACTION_READ_ALL, Replaced("TH#", Raw("T\0H#41.5")), true, "TH"},
+    {"NulAfterTheTag", TRANSACTION_READ_ALL, Replaced("TH#", Raw("TH\0#41.5")), true, "TH"},
+    {"NulBeforeACurrent", TRANSACTION_READ_ALL, Replaced("PC#1#", Raw("\0PC#1#700")), true, "PC"},
     {"NulInsideANumber", TRANSACTION_READ_PARAMS,
      Replaced("PT#1#", Raw("PT#1#17#3\0"
                            "0#400")),
-     true},
+     true, "PT"},
+    {"NulAtTheLineEnd", TRANSACTION_READ_STATUS, Replaced("TE#", Raw("TE#3\0")), true, "TE"},
     {"NulInsideTheLightheadId", TRANSACTION_READ_ALL,
      Replaced("LS#", Raw("LS#0\0"
                          "000000000000000")),
-     true},
-    {"NulInsideTheTriggerActives", TRANSACTION_READ_TRIGGER_ACTIVE, Replaced("NN#0#", Raw("NN\0#0#3")), true},
+     true, "LS"},
+    {"NulInsideTheTriggerActives", TRANSACTION_READ_TRIGGER_ACTIVE, Replaced("NN#0#", Raw("NN\0#0#3")), true, "NN"},
+    {"NulInsideTheEndLine", TRANSACTION_READ_PARAMS, Replaced("P!", Raw("P!\0")), true, "P!"},
+    {"NulBeforeTheEndLine", TRANSACTION_READ_ALL, Replaced("A!", Raw("\0A!")), true, "A!"},
+    // Fields not of their form.
+    {"LightheadIdOf15Digits", TRANSACTION_READ_ALL, SpoiledHex(HexSpoil::DigitLost), true, "LS"},
+    {"LightheadIdNotHexadecimal", TRANSACTION_READ_ALL, SpoiledHex(HexSpoil::NotHexadecimal), true, "LS"},
+    {"LightheadIdOf15DigitsOfALightheadRead", TRANSACTION_READ_LIGHTHEAD, SpoiledHex(HexSpoil::DigitLost), true, "LS"},
+    {"PageOf63Digits", TRANSACTION_READ_LIGHTHEAD, Replaced("LM#3#", "LM#3#" + QByteArray(63, 'A')), true, "LM"},
+    {"PageNotHexadecimal", TRANSACTION_READ_LIGHTHEAD, Replaced("LM#0#", "LM#0#" + QByteArray(63, 'A') + "G"), true,
+     "LM"},
+    {"TemperatureWithADecimalComma", TRANSACTION_READ_STATUS, Replaced("TH#", "TH#41,5"), true, "TH"},
+    {"TriggerTimeWithALetter", TRANSACTION_READ_PARAMS, Replaced("PT#1#", "PT#1#17#30#4O0"), true, "PT"},
+    {"ChannelThatIsNoNumber", TRANSACTION_READ_ALL, Replaced("PC#1#", "PC#one#700"), true, "PC"},
+    {"EdgeWithoutItsValue", TRANSACTION_READ_PARAMS, Replaced("PE#", "PE#"), true, "PE"},
+    {"CountBeyond32Bits", TRANSACTION_READ_STATUS, Replaced("TR#0#", "TR#0#99999999999"), true, "TR"},
     // The simulator's switches, on every line.
-    {"ShortLinesSwitch", TRANSACTION_READ_ALL, ShortLines(), true},
-    {"NulBytesSwitch", TRANSACTION_READ_ALL, NulBytes(), true},
+    {"ShortLinesSwitch", TRANSACTION_READ_ALL, ShortLines(), true, "PT"},
+    {"NulBytesSwitch", TRANSACTION_READ_ALL, NulBytes(), true, "PE"},
+    {"NulBytesSwitchBeforeTheTag", TRANSACTION_READ_ALL, NulBytes(NulPlace::BeforeTag), true, "PE"},
+    {"NulBytesSwitchInsideTheTag", TRANSACTION_READ_STATUS, NulBytes(NulPlace::InsideTag), true, "TE"},
+    {"NulBytesSwitchInTheLastField", TRANSACTION_READ_PARAMS, NulBytes(NulPlace::InLastField), true, "PE"},
+    // "\r\0": which line comes first with its NUL depends on where the
+    // handshake's answer was cut.
+    {"NulBytesSwitchAfterTheLineEnd", TRANSACTION_READ_ALL, NulBytes(NulPlace::AfterLineEnd), true},
+    {"NulBytesSwitchAfterTheLineEndOfALightheadRead", TRANSACTION_READ_LIGHTHEAD, NulBytes(NulPlace::AfterLineEnd),
+     true},
+    {"SpoiledHexSwitchOfALightheadRead", TRANSACTION_READ_LIGHTHEAD, SpoiledHex(HexSpoil::NotHexadecimal), true, "LS"},
     // Lines that stay ignored.
     {"UnknownTag", TRANSACTION_READ_ALL, Replaced("TE#", "TE#3\rQQ#1#2#3"), false},
     {"NulInsideAnUnknownTag", TRANSACTION_READ_ALL, Replaced("TE#", Raw("TE#3\rQQ\0#1#2")), false},
+    {"NulBeforeAnUnknownTag", TRANSACTION_READ_ALL, Replaced("TE#", Raw("TE#3\r\0QQ#1#2")), false},
     {"ShortDeviceMessage", TRANSACTION_READ_STATUS, Replaced("TE#", "TE#3\rXL#1#2"), false},
     {"NulInsideADeviceMessage", TRANSACTION_READ_STATUS, Replaced("TE#", Raw("TE#3\rXL\0#1#1004#2#0")), false},
     {"ShortOptimalVoltage", TRANSACTION_READ_STATUS, Replaced("TE#", "TE#3\rTO#0"), false},
     {"Garbage", TRANSACTION_READ_ALL, Replaced("TE#", "TE#3\r\xFF\xFE\x80\x01garbage\rP\r\r#\rZ\r~~~~#~~~~"), false},
     {"EntryBeyondTheList", TRANSACTION_READ_PARAMS, Replaced("PM#", "PC#9#100\rPM#0#2"), false},
+    {"BadValueOfAnEntryBeyondTheList", TRANSACTION_READ_PARAMS, Replaced("PM#", "PC#9#abc\rPM#0#2"), false},
     {"PageBeyondTheImage", TRANSACTION_READ_LIGHTHEAD, Replaced("LA#", "LA#17\rLM#99"), false},
+    {"BadDataOfAPageBeyondTheImage", TRANSACTION_READ_LIGHTHEAD, Replaced("LA#", "LA#17\rLM#99#00FF"), false},
 };
+
+// The command that opens each read.
+std::string CommandOf(int transaction)
+{
+    switch (transaction) {
+    case TRANSACTION_READ_ALL:
+        return "RA";
+    case TRANSACTION_READ_PARAMS:
+        return "RP";
+    case TRANSACTION_READ_STATUS:
+        return "RT";
+    case TRANSACTION_READ_LIGHTHEAD:
+        return "RL";
+    default:
+        return "RN";
+    }
+}
+
+// The library's error messages about replies.
+std::vector<EventMessage> ControllerErrors(CMessageLog& log)
+{
+    std::vector<EventMessage> errors;
+    for (EventMessage& message : log.Take()) {
+        if (message.source == "Controller" && message.priority == 2)
+            errors.push_back(std::move(message));
+    }
+    return errors;
+}
 
 const ControllerKind kKinds[] = {ControllerKind::Network, ControllerKind::Serial};
 
@@ -120,17 +187,8 @@ protected:
     void SetUp() override
     {
         SimulatedControllerTest::SetUp();
-        const bool network = std::get<0>(GetParam()) == ControllerKind::Network;
-        ControllerConfig config = network ? DefaultNetworkConfig(0) : DefaultSerialConfig(0);
-        config.analogId = 17;
-        if (network) {
-            ASSERT_EQ(simulator.AddNetworkController(config), 0) << qPrintable(simulator.LastError());
-        } else {
-            LinkSerialPorts();
-            ASSERT_EQ(simulator.AddSerialController(config), 0) << qPrintable(simulator.LastError());
-        }
-        ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
-        controller = AddController(0);
+        controller = StartOneController(std::get<0>(GetParam()), [](ControllerConfig& c) { c.analogId = 17; });
+        ASSERT_NE(controller, nullptr);
         ASSERT_TRUE(controller->Connect());
         ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
         ASSERT_DOUBLE_EQ(controller->GetTemperature(), 32.5);
@@ -146,20 +204,30 @@ TEST_P(DamagedReplyTest, FailsTheReadOrIsSkipped)
     const DamageCase& c = std::get<1>(GetParam());
     const std::string before = ModelSnapshot(*controller);
     simulator.SetFaults(0, c.faults);
+    messages.Take();
     const bool read = Transact(controller, c.transaction);
     const std::string after = ModelSnapshot(*controller);
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
     EXPECT_EQ(controller->GetTransaction(), 0);
     simulator.SetFaults(0, ControllerFaults());
+    const std::vector<EventMessage> errors = ControllerErrors(messages);
 
     if (!c.fails) {
         EXPECT_TRUE(read);
+        EXPECT_TRUE(errors.empty());
         ASSERT_TRUE(Transact(controller, c.transaction));
         EXPECT_EQ(after, ModelSnapshot(*controller)) << "the skipped line took nothing away";
         return;
     }
     EXPECT_FALSE(read) << "a read of a line it cannot read fails";
     EXPECT_EQ(after, before) << "a failed read changes nothing";
+    // One message says why, naming the command and the line.
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string text = errors[0].message;
+    EXPECT_NE(text.find('"' + CommandOf(c.transaction) + '"'), std::string::npos) << text;
+    if (c.tag) {
+        EXPECT_NE(text.find('"' + std::string(c.tag) + '"'), std::string::npos) << text;
+    }
 
     // A parameter read takes the status values from the record: still those
     // of the read before the damaged one.

@@ -50,7 +50,7 @@ LUCOR_FUZZ_TARGET(ReplyLines)
     CChunkConnection connection(SplitIntoChunks(input));
     for (const QString& line : ReadLines(connection, LINE_TERMINATOR)) {
         LUCOR_FUZZ_CHECK(line.endsWith('\r'));
-        controller->HandleReplyLine(line, type);
+        controller->HandleReplyLine(line, ScopeOfTransaction(type));
     }
     LUCOR_FUZZ_CHECK(IsRecordSized(controller->GetWorkRecord(), 4, 4, 1));
 

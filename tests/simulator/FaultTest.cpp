@@ -134,6 +134,34 @@ TEST_F(FaultTest, MisshapenAnswerLines)
         {"short lines", [](ControllerFaults& f) { f.shortLines = true; }, "RP\r", "PE#0\rPT#0\rPN#0\rPT#1\r"},
         {"garbage lines", [](ControllerFaults& f) { f.garbageLines = true; }, "RT\r", "\rTE#0\r#\rTH#32.5\rP\rTI#24\r"},
         {"NUL bytes", [](ControllerFaults& f) { f.nulBytes = true; }, "RT\r", QByteArray("TE\0#0\rTH\0#32.5\r", 15)},
+        {"NUL bytes before the tag",
+         [](ControllerFaults& f) {
+             f.nulBytes = true;
+             f.nulPlace = NulPlace::BeforeTag;
+         },
+         "RT\r", QByteArray("\0TE#0\r\0TH#32.5\r", 15)},
+        {"NUL bytes inside the tag",
+         [](ControllerFaults& f) {
+             f.nulBytes = true;
+             f.nulPlace = NulPlace::InsideTag;
+         },
+         "RT\r", QByteArray("T\0E#0\rT\0H#32.5\r", 15)},
+        {"NUL bytes in the last field",
+         [](ControllerFaults& f) {
+             f.nulBytes = true;
+             f.nulPlace = NulPlace::InLastField;
+         },
+         "RT\r",
+         QByteArray("TE#\0"
+                    "0\rTH#32.\0"
+                    "5\r",
+                    15)},
+        {"NUL bytes after the line end",
+         [](ControllerFaults& f) {
+             f.nulBytes = true;
+             f.nulPlace = NulPlace::AfterLineEnd;
+         },
+         "+\r", QByteArray("+\r\0", 3)},
         {"CRLF line ends", [](ControllerFaults& f) { f.crlfLineEnds = true; }, "+\r", "+\r\n"},
         {"replaced line",
          [](ControllerFaults& f) {

@@ -119,13 +119,15 @@ protected:
     QElapsedTimer clock;
 };
 
-TEST_F(EngineTest, AnyEndLineCompletesARead)
+// The end line of another read (a late reply of one given up) ends
+// nothing; the read's own end line does. The line behind it is still
+// taken, and a timer step's budget below 0.1 s still tries the closing
+// handshake once.
+TEST_F(EngineTest, OnlyItsOwnEndLineCompletesARead)
 {
     auto* connection = new CFakeConnection;
     auto controller = MakeController(connection);
-    // "P!" ends the read-all; the line behind it is still taken, and a timer
-    // step's budget below 0.1 s still tries the closing handshake once.
-    connection->device.ReplyToWrites({"+\r", "PE#1\rP!\rTE#3\r", "-"});
+    connection->device.ReplyToWrites({"+\r", "T!\rP!\rN!\rL!\rPE#1\rA!\rTE#3\r", "-"});
     ASSERT_TRUE(controller->StartTransaction(TRANSACTION_READ_ALL, &clock, 10.0));
     EXPECT_TRUE(controller->TransactionStep(&clock, PROCESS_STEP_TIME));
     EXPECT_EQ(connection->device.written, (Lines{"+\r", "RA\r", "-\r"}));
@@ -133,17 +135,47 @@ TEST_F(EngineTest, AnyEndLineCompletesARead)
     EXPECT_EQ(controller->GetTriggerEdge(), 2);
     EXPECT_EQ(controller->GetFaultCode(), 3);
     EXPECT_EQ(controller->GetTransaction(), 0);
+
+    const struct
+    {
+        int type;
+        QByteArray own;
+    } reads[] = {{TRANSACTION_READ_PARAMS, "P!\r"},
+                 {TRANSACTION_READ_STATUS, "T!\r"},
+                 {TRANSACTION_READ_LIGHTHEAD, "L!\r"},
+                 {TRANSACTION_READ_TRIGGER_ACTIVE, "N!\r"}};
+    for (const auto& read : reads) {
+        SCOPED_TRACE(read.type);
+        connection->device.written.clear();
+        QByteArray others;
+        for (const QByteArray end : {"A!\r", "P!\r", "T!\r", "L!\r", "N!\r"}) {
+            if (end != read.own)
+                others += end;
+        }
+        connection->device.ReplyToWrites({"+\r", others});
+        ASSERT_TRUE(controller->StartTransaction(read.type, &clock, 10.0));
+        EXPECT_FALSE(controller->TransactionStep(&clock, PROCESS_STEP_TIME));
+        connection->device.ReplyToWrites({"-"});
+        connection->device.Queue(read.own);
+        EXPECT_TRUE(controller->TransactionStep(&clock, PROCESS_STEP_TIME));
+        ASSERT_TRUE(controller->FinishTransaction(&clock, 10.0));
+    }
 }
 
+// Once it has asked for the lighthead, a read-all ends at the lighthead's
+// end line only: a device that answers with another "A!" does not end it.
 TEST_F(EngineTest, ReadAllAsksForANewLightheadOnce)
 {
     auto* connection = new CFakeConnection;
     auto controller = MakeController(connection);
-    // A device that answers the lighthead request with another "A!".
     const QByteArray answer = "LS#2300000000000042\rA!\r";
-    connection->device.ReplyToWrites({"+\r", answer, answer, "-"});
+    connection->device.ReplyToWrites({"+\r", answer, answer});
     ASSERT_TRUE(controller->StartTransaction(TRANSACTION_READ_ALL, &clock, 10.0));
-    EXPECT_EQ(StepsToFinish(*controller, PROCESS_STEP_TIME, 3), 1);
+    EXPECT_EQ(StepsToFinish(*controller, PROCESS_STEP_TIME, 3), 0);
+    EXPECT_EQ(connection->device.written, (Lines{"+\r", "RA\r", "RL\r"}));
+    connection->device.ReplyToWrites({"-"});
+    connection->device.Queue("L!\r");
+    EXPECT_EQ(StepsToFinish(*controller, PROCESS_STEP_TIME, 1), 1);
     EXPECT_EQ(connection->device.written, (Lines{"+\r", "RA\r", "RL\r", "-\r"}));
 }
 

@@ -91,7 +91,19 @@ CLuControllerNWLUX* SimulatedControllerTest::AddController(int index, const Make
 
 CLuControllerNWLUX* SimulatedControllerTest::StartOneNetworkController(const MakeController& make)
 {
-    const int index = simulator.AddNetworkController(sim::DefaultNetworkConfig(0));
+    return StartOneController(sim::ControllerKind::Network, {}, make);
+}
+
+CLuControllerNWLUX* SimulatedControllerTest::StartOneController(
+    sim::ControllerKind kind, const std::function<void(sim::ControllerConfig&)>& adjust, const MakeController& make)
+{
+    const bool network = kind == sim::ControllerKind::Network;
+    sim::ControllerConfig config = network ? sim::DefaultNetworkConfig(0) : sim::DefaultSerialConfig(0);
+    if (adjust)
+        adjust(config);
+    if (!network)
+        LinkSerialPorts();
+    const int index = network ? simulator.AddNetworkController(config) : simulator.AddSerialController(config);
     EXPECT_EQ(index, 0) << qPrintable(simulator.LastError());
     const bool started = index == 0 && simulator.Start();
     EXPECT_TRUE(started) << qPrintable(simulator.LastError());

@@ -56,6 +56,11 @@ protected:
     // configuration, and its controller; null (the test failed) when the
     // simulator did not start.
     CLuControllerNWLUX* StartOneNetworkController(const MakeController& make = MakeController());
+    // The same with one controller of the kind, in the default configuration
+    // as adjust leaves it, over TCP or a pseudo-terminal's serial line.
+    CLuControllerNWLUX* StartOneController(sim::ControllerKind kind,
+                                           const std::function<void(sim::ControllerConfig&)>& adjust = {},
+                                           const MakeController& make = MakeController());
 
     // Serial controllers added from now on get their links in a folder of
     // this test, which LUCOR_SERIAL_DIR points the library at.

@@ -23,14 +23,39 @@ QByteArray CReplyShaper::Shape(const QByteArray& line, const ControllerFaults& f
         if (second >= 0)
             shaped.truncate(second);
     }
-    if (faults.nulBytes && firstSeparator >= 0)
-        shaped.insert(firstSeparator, '\0');
+    if (faults.spoiledHex != HexSpoil::None && (shaped.startsWith("LS#") || shaped.startsWith("LM#"))) {
+        if (faults.spoiledHex == HexSpoil::DigitLost)
+            shaped.chop(1);
+        else
+            shaped[shaped.size() - 1] = 'G';
+    }
+    if (faults.nulBytes && firstSeparator >= 0) {
+        switch (faults.nulPlace) {
+        case NulPlace::BeforeTag:
+            shaped.prepend('\0');
+            break;
+        case NulPlace::InsideTag:
+            shaped.insert(1, '\0');
+            break;
+        case NulPlace::AfterTag:
+            shaped.insert(firstSeparator, '\0');
+            break;
+        case NulPlace::InLastField:
+            shaped.insert(shaped.size() - 1, '\0');
+            break;
+        case NulPlace::AfterLineEnd:
+            break;
+        }
+    }
     return shaped;
 }
 
 QByteArray CReplyShaper::LineEnd(const ControllerFaults& faults)
 {
-    return faults.crlfLineEnds ? QByteArray("\r\n") : QByteArray("\r");
+    QByteArray end = faults.crlfLineEnds ? QByteArray("\r\n") : QByteArray("\r");
+    if (faults.nulBytes && faults.nulPlace == NulPlace::AfterLineEnd)
+        end += '\0';
+    return end;
 }
 
 QByteArray CReplyShaper::NextGarbage()

@@ -18,6 +18,24 @@ enum class ControllerKind
     Serial
 };
 
+// Where the NUL byte of the nulBytes switch goes.
+enum class NulPlace
+{
+    BeforeTag,   // "\0TH#41.5"
+    InsideTag,   // "T\0H#41.5"
+    AfterTag,    // "TH\0#41.5"
+    InLastField, // "TH#41.\05"
+    AfterLineEnd // "TH#41.5\r\0", on every line, those without fields too
+};
+
+// How the hexadecimal field of the "LS" and "LM" lines is spoiled.
+enum class HexSpoil
+{
+    None,
+    DigitLost,     // its last digit is left out
+    NotHexadecimal // its last digit is a 'G'
+};
+
 // Ways to make a controller misbehave. All off by default.
 struct ControllerFaults
 {
@@ -30,7 +48,9 @@ struct ControllerFaults
                                          // has left; serial: ignored. Empty: never
     bool shortLines = false;             // answer lines cut after their first field ("PT#0#2#1#200" goes as "PT#0")
     bool garbageLines = false;           // a garbage line before every answer line (a garbage datagram before each)
-    bool nulBytes = false;               // a NUL byte after the tag of every answer line that has fields
+    bool nulBytes = false;               // a NUL byte in every answer line that has fields, at nulPlace
+    NulPlace nulPlace = NulPlace::AfterTag;
+    HexSpoil spoiledHex = HexSpoil::None; // the lighthead ID and page data of the "LS" and "LM" lines
     int overlongLineBytes = 0;           // before every answer, this many bytes without "\r"
     bool lineFlood = false;              // once a line has arrived, endless lines ("TX#n") until the connection ends
     bool crlfLineEnds = false;           // answer lines end with "\r\n" (datagram lines are separated by it)

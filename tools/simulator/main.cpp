@@ -44,6 +44,19 @@ int NumberOption(const QCommandLineParser& parser, const QString& name)
     return value;
 }
 
+// The value of an option that names one of a few choices.
+template <typename T>
+T ChoiceOption(const QCommandLineParser& parser, const QString& name, const QList<QPair<QString, T>>& choices)
+{
+    QStringList names;
+    for (const auto& choice : choices) {
+        if (parser.value(name) == choice.first)
+            return choice.second;
+        names += choice.first;
+    }
+    Fail(QString("--%1 takes one of: %2").arg(name, names.join(", ")));
+}
+
 QList<double> NumberList(const QCommandLineParser& parser, const QString& name, int count)
 {
     QList<double> values;
@@ -90,6 +103,10 @@ Options Parse(const QCoreApplication& app)
         {"short-lines", "Fault: cut answer lines after their first field."},
         {"garbage-lines", "Fault: garbage before every answer line."},
         {"nul-bytes", "Fault: a NUL byte inside every answer line."},
+        {"nul-place",
+         "Where the NUL byte goes: before-tag, inside-tag, after-tag (default), in-last-field, after-line-end.",
+         "place"},
+        {"spoiled-hex", "Fault: the hexadecimal field of \"LS\" and \"LM\" lines: digit-lost or not-hex.", "how"},
         {"overlong-line", "Fault: this many bytes without a line end before every answer.", "bytes"},
         {"line-flood", "Fault: endless lines once a line has arrived."},
         {"crlf", "Fault: end answer lines with CR LF."},
@@ -155,6 +172,16 @@ Options Parse(const QCoreApplication& app)
     f.shortLines = parser.isSet("short-lines");
     f.garbageLines = parser.isSet("garbage-lines");
     f.nulBytes = parser.isSet("nul-bytes");
+    if (parser.isSet("nul-place"))
+        f.nulPlace = ChoiceOption<NulPlace>(parser, "nul-place",
+                                            {{"before-tag", NulPlace::BeforeTag},
+                                             {"inside-tag", NulPlace::InsideTag},
+                                             {"after-tag", NulPlace::AfterTag},
+                                             {"in-last-field", NulPlace::InLastField},
+                                             {"after-line-end", NulPlace::AfterLineEnd}});
+    if (parser.isSet("spoiled-hex"))
+        f.spoiledHex = ChoiceOption<HexSpoil>(
+            parser, "spoiled-hex", {{"digit-lost", HexSpoil::DigitLost}, {"not-hex", HexSpoil::NotHexadecimal}});
     f.overlongLineBytes = parser.isSet("overlong-line") ? NumberOption(parser, "overlong-line") : 0;
     f.lineFlood = parser.isSet("line-flood");
     f.crlfLineEnds = parser.isSet("crlf");

@@ -406,11 +406,16 @@ LUCOR_EXPORT void LUCOR_CALL lucor_ILuController_CheckParams(lucor_ILuController
  * without waiting for its turn, with no transaction: GetTransaction 0,
  * none begun or the last one already collected, aborted or forgotten), or
  * cancel with AbortTransaction (BLOCKING). A read whose reply holds a line
- * it takes but cannot read (fewer fields than its tag carries, or a NUL
- * byte inside) fails: nothing is applied, the held values and the
- * lighthead stay as they were, and the next read starts afresh; lines of
- * tags it does not know are skipped, and a line the device leaves out
- * changes nothing. Either way the transaction is
+ * it takes but cannot read (fewer fields than its tag carries, a NUL byte
+ * anywhere, a field not of its form such as a number that is none or a
+ * lighthead ID that is not 16 hexadecimal digits) fails, and says why in
+ * one error message (source "Controller"): nothing is applied, the held
+ * values and the lighthead stay as they were, and the next read starts
+ * afresh; lines of tags it does not know are skipped, and a line the
+ * device leaves out changes nothing. A read ends only at the end line of
+ * what it asked for, and after a transaction given up (aborted, timed
+ * out) the next one first drops what still comes of it (up to its end
+ * line, or a quiet moment of 0.5 s). Either way the transaction is
  * then forgotten; the device is never told. A write (16) clamps the held
  * parameters (CheckParams) and sends them all; read back afterwards.
  * Polling: watch GetTransaction beside IsTransactionDone. A transaction
