@@ -74,13 +74,13 @@ bool CControllerFinder::Run()
         OpenSerialPorts();
     if (m_network)
         BindNetworkSocket();
-    if (m_probe) {
+    if (m_probe)
         RunProbeCycles();
-        CLucorAPI::Sleep(PROBE_PAUSE);
-        DropPendingSerialInput();
-        if (m_serial)
-            RunIdentificationCycles();
-    }
+    // The pause and the drop belong to every search, probing or not.
+    CLucorAPI::Sleep(PROBE_PAUSE);
+    DropPendingSerialInput();
+    if (m_probe && m_serial)
+        RunIdentificationCycles();
     const bool appended = HandOver();
     m_socket.reset();
     return appended;

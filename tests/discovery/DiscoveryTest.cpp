@@ -333,6 +333,22 @@ TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyProbeNothing)
     EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
 }
 
+// Nothing is probed without the network family, but the pause before the
+// hand-over stays: a network search, which opens no port, lasts that long.
+TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyKeepThePauseBeforeTheHandOver)
+{
+    AddNetwork(DefaultNetworkConfig(0));
+    Start();
+
+    for (const char* models : {"PWLUX", "LU1, LU6", ""}) {
+        ASSERT_TRUE(Find(CONNECTION_NETWORK, models)) << models;
+        EXPECT_GE(elapsedMs, 50) << models;
+        EXPECT_LT(elapsedMs, ScaledMs(500)) << models;
+        EXPECT_TRUE(Listed().empty()) << models;
+    }
+    EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
+}
+
 // Connected controllers stay listed as they are: an idle one gets the probe
 // on its connection and keeps its working record, one with a transaction is
 // not touched, one that no longer answers is dropped but stays usable. The
