@@ -29,10 +29,12 @@ constexpr double END_TRY_TIME = 0.1;
 constexpr double SERIAL_CLOSE_TIME = 1.0;
 
 // A device that keeps sending must not hold the worker: one poll takes at
-// most this many lines from a port and datagrams from the socket; the rest
-// waits for the next poll.
+// most this many lines from a port, and datagrams only for the poll's time;
+// the rest waits for the next poll.
 constexpr int MAX_LINES_PER_POLL = 64;
-constexpr int MAX_DATAGRAMS_PER_POLL = 64;
+// Room for the replies of many hundred controllers answering at once, which
+// arrive faster than they are handled.
+constexpr int RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;
 
 constexpr const char* DISCOVERY_REQUEST = "Norvake#D";
 constexpr const char* PROBE_COMMAND = "*\r";
@@ -105,6 +107,8 @@ void CControllerFinder::BindNetworkSocket()
     // A port that cannot be bound is not reported: the networks then give nothing.
     m_socket = std::make_unique<CUdpSocket>();
     m_socketBound = m_socket->bind(SEARCH_LOCAL_UDP_PORT);
+    if (m_socketBound)
+        m_socket->RequestReceiveBufferSize(RECEIVE_BUFFER_BYTES);
 }
 
 void CControllerFinder::RunProbeCycles()
@@ -127,8 +131,7 @@ void CControllerFinder::RunProbeCycles()
         if (!sent)
             return;
         for (int poll = 0; poll < PROBE_POLLS; ++poll) {
-            CLucorAPI::Sleep(POLL_SLEEP);
-            HandleDatagrams();
+            HandleDatagramsFor(POLL_SLEEP);
             bool unanswered = false;
             for (Entry& entry : m_entries) {
                 if (entry.kind == Kind::UNKNOWN && !entry.controller)
@@ -237,12 +240,23 @@ CLuControllerNWLUX* CControllerFinder::TakeDroppedController(CLuControllerNWLUX&
     return nullptr;
 }
 
-void CControllerFinder::HandleDatagrams()
+// Replies are taken as they arrive rather than after a sleep, so that a
+// burst never outgrows the socket's buffer while the poll keeps its time.
+void CControllerFinder::HandleDatagramsFor(double seconds)
 {
-    if (!m_socketBound)
+    if (!m_socketBound) {
+        CLucorAPI::Sleep(seconds);
         return;
-    for (int n = 0; n < MAX_DATAGRAMS_PER_POLL && m_socket->hasPendingDatagrams(); ++n)
-        HandleReply(TakeDatagram(*m_socket));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const int left = static_cast<int>(CLucorAPI::RemainingTime(&clock, seconds) * 1000.0);
+        if (left <= 0)
+            return;
+        if (m_socket->WaitForDatagrams(left))
+            HandleReply(TakeDatagram(*m_socket));
+    }
 }
 
 void CControllerFinder::HandleReply(const QByteArray& datagram)

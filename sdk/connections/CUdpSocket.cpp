@@ -1,8 +1,12 @@
 #include "connections/CUdpSocket.h"
 
 #include "api/LucorAssert.h"
+#include "platform/SocketWait.h"
 
+#include <QElapsedTimer>
 #include <QNetworkInterface>
+
+#include <vector>
 
 namespace lucor {
 
@@ -139,6 +143,37 @@ qint64 CUdpSocket::readDatagram(char* data, qint64 maxSize, QHostAddress* addres
     QUdpSocket* socket = m_pendingSocket;
     m_pendingSocket = nullptr;
     return socket->readDatagram(data, maxSize, address, port);
+}
+
+bool CUdpSocket::WaitForDatagrams(int milliseconds)
+{
+    std::vector<qintptr> descriptors;
+    if (IsBound(this))
+        descriptors.push_back(socketDescriptor());
+    for (const QUdpSocket* socket : qAsConst(m_broadcastSockets)) {
+        if (IsBound(socket))
+            descriptors.push_back(socket->socketDescriptor());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Readable may also mean an empty datagram, which carries nothing: then
+    // the wait goes on.
+    while (!hasPendingDatagrams()) {
+        const qint64 left = milliseconds - clock.elapsed();
+        if (left <= 0 || !WaitUntilReadable(descriptors, static_cast<int>(left)))
+            return hasPendingDatagrams();
+    }
+    return true;
+}
+
+void CUdpSocket::RequestReceiveBufferSize(int bytes)
+{
+    if (IsBound(this))
+        setSocketOption(ReceiveBufferSizeSocketOption, bytes);
+    for (QUdpSocket* socket : qAsConst(m_broadcastSockets)) {
+        if (IsBound(socket))
+            socket->setSocketOption(ReceiveBufferSizeSocketOption, bytes);
+    }
 }
 
 void CUdpSocket::OnBroadcastReceive()

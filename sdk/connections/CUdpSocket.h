@@ -36,6 +36,12 @@ public:
     qint64 pendingDatagramSize();
     // One datagram, with its real sender; 0 when none is pending.
     qint64 readDatagram(char* data, qint64 maxSize, QHostAddress* address = nullptr, quint16* port = nullptr);
+    // Waits up to milliseconds until a datagram is pending here or at a
+    // per-interface socket; true when one is (at once when one already is).
+    bool WaitForDatagrams(int milliseconds);
+    // Asks for receive buffers of this size, for this socket and every
+    // per-interface one (after the bind); the system may grant less.
+    void RequestReceiveBufferSize(int bytes);
 
 public slots:
     void OnBroadcastReceive();
