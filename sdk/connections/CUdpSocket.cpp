@@ -20,6 +20,10 @@ bool IsBound(const QUdpSocket* socket)
     return socket->isValid();
 }
 
+// Empty datagrams dropped in one check at most: a peer that keeps sending
+// them must not hold a reader past its time; the rest wait for the next check.
+constexpr int MAX_EMPTY_DATAGRAMS_PER_CHECK = 64;
+
 // An empty datagram keeps a socket reporting a pending datagram that a read
 // of its size never takes; such datagrams carry nothing and are dropped.
 // Calls the base functions, so it serves this socket too.
@@ -27,9 +31,11 @@ bool HasDatagram(QUdpSocket* socket)
 {
     if (!IsBound(socket))
         return false;
-    while (socket->hasPendingDatagrams()) {
+    for (int dropped = 0; socket->hasPendingDatagrams(); ++dropped) {
         if (socket->pendingDatagramSize() > 0)
             return true;
+        if (dropped == MAX_EMPTY_DATAGRAMS_PER_CHECK)
+            return false;
         socket->readDatagram(nullptr, 0);
     }
     return false;

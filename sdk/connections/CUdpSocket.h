@@ -30,6 +30,9 @@ public:
     // socket, the result of the last (0 when there is none). Any other
     // destination: through this socket itself.
     qint64 writeDatagram(const QByteArray& data, const QHostAddress& address, quint16 port);
+    // Whether a datagram with bytes is pending. Empty ones are dropped on
+    // the way, a bounded number each time, so that false may leave some of
+    // them for the next call.
     bool hasPendingDatagrams();
     // The size of the datagram the next read takes, this socket's own first;
     // 0 when none is pending.

@@ -1,6 +1,7 @@
 // The search end to end against the simulator: what the found controllers
 // carry, which answers list nothing, the fixed schedule, and a search while
 // controllers are connected.
+#include "CEmptyDatagramFlood.h"
 #include "CScriptedPort.h"
 #include "DiscoveryFixture.h"
 
@@ -28,6 +29,7 @@ using namespace lucor::test;
 namespace {
 
 constexpr int kSerialAndNetwork = CONNECTION_SERIAL | CONNECTION_NETWORK;
+constexpr uint16_t kSearchPort = 30310;
 
 // What a found controller must carry.
 struct Expected
@@ -394,6 +396,26 @@ TEST_F(DiscoveryTest, ABurstOfRepliesFromManyControllersIsListedWholeInOneSearch
     for (ILuController* controller : Listed())
         macs.erase(controller->GetSerialNumber());
     EXPECT_TRUE(macs.empty()) << macs.size() << " not listed, the first " << *macs.begin();
+}
+
+// A peer that floods the search's port with empty datagrams holds the
+// search no longer than its schedule, and the answers, which reach the
+// sockets of the interfaces, are all taken meanwhile.
+TEST_F(DiscoveryTest, AFloodOfEmptyDatagramsHoldsTheSearchNoLongerThanItsSchedule)
+{
+    const int first = AddNetwork(DefaultNetworkConfig(0));
+    const int second = AddNetwork(DefaultNetworkConfig(1));
+    Start();
+    CEmptyDatagramFlood flood("10.231.0.2", "10.231.0.1", kSearchPort, std::chrono::milliseconds(ScaledMs(8000)));
+    ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
+
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    EXPECT_GT(flood.Sent(), 100000) << "the flood went on through the search";
+    flood.Stop();
+    EXPECT_LT(elapsedMs, ScaledMs(1500));
+    EXPECT_EQ(Listed().size(), 2u);
+    for (int index : {first, second})
+        EXPECT_NE(BySerialNumber(simulator.Config(index).mac), nullptr) << index;
 }
 
 // Connected controllers stay listed as they are: an idle one gets the probe
