@@ -1,8 +1,8 @@
 #include "api/CControllerFinder.h"
 
+#include "api/BroadcastAnswers.h"
 #include "api/CLucorAPI.h"
 #include "api/LucorDefs.h"
-#include "api/TakeDatagram.h"
 #include "connections/CSerialPort.h"
 #include "connections/CTcpSocket.h"
 #include "connections/SerialPortSettings.h"
@@ -32,9 +32,6 @@ constexpr double SERIAL_CLOSE_TIME = 1.0;
 // most this many lines from a port, and datagrams only for the poll's time;
 // the rest waits for the next poll.
 constexpr int MAX_LINES_PER_POLL = 64;
-// Room for the replies of many hundred controllers answering at once, which
-// arrive faster than they are handled.
-constexpr int RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;
 
 constexpr const char* DISCOVERY_REQUEST = "Norvake#D";
 constexpr const char* PROBE_COMMAND = "*\r";
@@ -106,9 +103,7 @@ void CControllerFinder::BindNetworkSocket()
 {
     // A port that cannot be bound is not reported: the networks then give nothing.
     m_socket = std::make_unique<CUdpSocket>();
-    m_socketBound = m_socket->bind(SEARCH_LOCAL_UDP_PORT);
-    if (m_socketBound)
-        m_socket->RequestReceiveBufferSize(RECEIVE_BUFFER_BYTES);
+    m_socketBound = BindForBroadcastAnswers(*m_socket);
 }
 
 void CControllerFinder::RunProbeCycles()
@@ -240,23 +235,13 @@ CLuControllerNWLUX* CControllerFinder::TakeDroppedController(CLuControllerNWLUX&
     return nullptr;
 }
 
-// Replies are taken as they arrive rather than after a sleep, so that a
-// burst never outgrows the socket's buffer while the poll keeps its time.
 void CControllerFinder::HandleDatagramsFor(double seconds)
 {
     if (!m_socketBound) {
         CLucorAPI::Sleep(seconds);
         return;
     }
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        const int left = static_cast<int>(CLucorAPI::RemainingTime(&clock, seconds) * 1000.0);
-        if (left <= 0)
-            return;
-        if (m_socket->WaitForDatagrams(left))
-            HandleReply(TakeDatagram(*m_socket));
-    }
+    TakeDatagramsFor(*m_socket, seconds, [this](const QByteArray& datagram) { HandleReply(datagram); });
 }
 
 void CControllerFinder::HandleReply(const QByteArray& datagram)

@@ -4,6 +4,7 @@
 #include "CEmptyDatagramFlood.h"
 #include "CScriptedPort.h"
 #include "DiscoveryFixture.h"
+#include "ManyControllersLink.h"
 
 #include "controllers/CLuControllerNWLUxBase.h"
 #include "controllers/ILuPhysOutput.h"
@@ -15,10 +16,8 @@
 #include "simulator/LightheadImage.h"
 
 #include <QMap>
-#include <QThread>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <set>
 
@@ -108,20 +107,6 @@ void ExpectCarries(ILuController* c, const Expected& e)
         EXPECT_DOUBLE_EQ(current->GetValue(), e.continuousA);
         c->SetRunningMode(RUNNING_MODE_OFF);
     }
-}
-
-// Whether the links have come up, as veth ends do a moment after they are set up.
-bool LinksUp(const std::vector<std::string>& names)
-{
-    for (int tries = 0; tries < 250; ++tries) {
-        bool up = true;
-        for (const std::string& name : names)
-            up = up && std::system(("ip link show dev " + name + " | grep -q 'state UP'").c_str()) == 0;
-        if (up)
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
 }
 
 class DiscoveryTest : public DiscoveryFixture
@@ -367,24 +352,13 @@ TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyKeepThePauseBeforeTheHandOver
     EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
 }
 
-// Many controllers answering every request at once, in the same order each
-// time: a burst far beyond what a socket's default buffer holds. They sit on
-// a link of their own (a veth pair of 10.232.0.0/22), at addresses that are
-// local there without being an interface's, so that the search sends
-// through no further sockets.
 TEST_F(DiscoveryTest, ABurstOfRepliesFromManyControllersIsListedWholeInOneSearch)
 {
     constexpr int kControllers = 500;
-    ASSERT_TRUE(links.Ip("link add vc0 type veth peer name vd0", "link del vc0"));
-    for (const char* command : {"addr add 10.232.0.1/22 dev vc0", "addr add 10.232.0.2/22 dev vd0",
-                                "link set vc0 up", "link set vd0 up", "route add local 10.232.1.0/24 dev vd0 table local",
-                                "route add local 10.232.2.0/24 dev vd0 table local"})
-        ASSERT_EQ(std::system((std::string("ip ") + command).c_str()), 0) << command;
-    ASSERT_TRUE(LinksUp({"vc0", "vd0"}));
+    ASSERT_TRUE(MakeManyControllersLink(links));
     std::set<std::string> macs;
     for (int n = 0; n < kControllers; ++n) {
-        ControllerConfig config = DefaultNetworkConfig(n);
-        config.address = QString("10.232.%1.%2").arg(1 + n / 256).arg(n % 256);
+        const ControllerConfig config = OnManyControllersLink(n);
         ASSERT_GE(AddNetwork(config), 0);
         macs.insert(config.mac.toStdString());
     }

@@ -2,6 +2,7 @@
 // private namespace, the simulator's controllers decode the body and answer.
 #include "BroadcastSamples.h"
 #include "CNetnsChanges.h"
+#include "ManyControllersLink.h"
 #include "SimulatorSteps.h"
 #include "TimeBounds.h"
 
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <string>
 
 using namespace lucor;
@@ -165,6 +167,37 @@ TEST_F(GroupBroadcastTest, EveryRefusalOfTheGroupIsListedForEachAnswer)
     EXPECT_EQ(RowsOf("Line 2"), copies);
     EXPECT_GT(copiesTo(2), 0);
     EXPECT_EQ(RowsOf("Line 3"), 0);
+}
+
+// Hundreds of the group's controllers refusing at once: each of their
+// answers is listed, none lost to the burst.
+TEST_F(GroupBroadcastTest, ABurstOfAnswersFromManyControllersIsListedWhole)
+{
+    constexpr int kControllers = 500;
+    ASSERT_TRUE(MakeManyControllersLink(links));
+    for (int n = 0; n < kControllers; ++n) {
+        ControllerConfig config = OnManyControllersLink(n);
+        config.group = 1;
+        config.faults = Refusing();
+        ASSERT_EQ(simulator.AddNetworkController(config), n) << qPrintable(simulator.LastError());
+    }
+    ASSERT_TRUE(simulator.Start());
+
+    ASSERT_TRUE(Broadcast(ProgramList("1"), 0.5));
+    EXPECT_GE(elapsedMs, 500);
+    EXPECT_LT(elapsedMs, 500 + ScaledMs(500));
+    std::vector<int> copies(kControllers, 0);
+    for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams()) {
+        for (int index : datagram.reached)
+            ++copies[static_cast<size_t>(index)];
+    }
+    int unlisted = 0;
+    for (int n = 0; n < kControllers; ++n) {
+        ASSERT_GT(copies[static_cast<size_t>(n)], 0) << "controller " << n << " heard the broadcast";
+        unlisted += copies[static_cast<size_t>(n)] - RowsOf(simulator.Config(n).name.toStdString());
+    }
+    EXPECT_EQ(unlisted, 0) << "answers not listed";
+    EXPECT_EQ(rows.size(), 1u + static_cast<size_t>(std::accumulate(copies.begin(), copies.end(), 0)));
 }
 
 TEST_F(GroupBroadcastTest, AnswersAreCollectedForExactlyTheOperationTimeout)
