@@ -1,6 +1,7 @@
 // The group broadcast end to end: the SDK sends through every address of the
 // private namespace, the simulator's controllers decode the body and answer.
 #include "BroadcastSamples.h"
+#include "CEmptyDatagramFlood.h"
 #include "CNetnsChanges.h"
 #include "ManyControllersLink.h"
 #include "SimulatorSteps.h"
@@ -211,6 +212,27 @@ TEST_F(GroupBroadcastTest, AnswersAreCollectedForExactlyTheOperationTimeout)
     EXPECT_LT(elapsedMs, 800 + ScaledMs(500));
     EXPECT_GT(RowsOf("Line 1"), 0);
     EXPECT_EQ(RowsOf("Line 2"), 0);
+}
+
+// A peer that floods the port with empty datagrams holds the collection no
+// longer than its time, and the answers, which reach the sockets of the
+// interfaces, are all listed meanwhile.
+TEST_F(GroupBroadcastTest, AFloodOfEmptyDatagramsHoldsTheCollectionNoLongerThanItsTime)
+{
+    Add(0, 1, Refusing());
+    Add(1, 1, Refusing());
+    ASSERT_TRUE(simulator.Start());
+    CEmptyDatagramFlood flood("10.231.0.2", "10.231.0.1", kGroupBroadcastPort,
+                              std::chrono::milliseconds(ScaledMs(6000)));
+    ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
+
+    ASSERT_TRUE(Broadcast(ProgramList("1"), 0.5));
+    EXPECT_GT(flood.Sent(), 50000) << "the flood went on through the collection";
+    flood.Stop();
+    EXPECT_GE(elapsedMs, 500);
+    EXPECT_LT(elapsedMs, 500 + ScaledMs(500));
+    EXPECT_GT(RowsOf("Line 1"), 0);
+    EXPECT_GT(RowsOf("Line 2"), 0);
 }
 
 TEST_F(GroupBroadcastTest, ATimeoutOf0CollectsForTheFallbackOf3Seconds)
