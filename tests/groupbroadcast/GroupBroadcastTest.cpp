@@ -184,9 +184,12 @@ TEST_F(GroupBroadcastTest, ABurstOfAnswersFromManyControllersIsListedWhole)
     }
     ASSERT_TRUE(simulator.Start());
 
-    ASSERT_TRUE(Broadcast(ProgramList("1"), 0.5));
-    EXPECT_GE(elapsedMs, 500);
-    EXPECT_LT(elapsedMs, 500 + ScaledMs(500));
+    // Time for the simulator to send every answer on a slow run; what a full
+    // buffer loses does not come later.
+    const int collectMs = ScaledMs(1000);
+    ASSERT_TRUE(Broadcast(ProgramList("1"), collectMs / 1000.0));
+    EXPECT_GE(elapsedMs, collectMs);
+    EXPECT_LT(elapsedMs, collectMs + ScaledMs(500));
     std::vector<int> copies(kControllers, 0);
     for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams()) {
         for (int index : datagram.reached)
