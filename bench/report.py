@@ -102,6 +102,12 @@ def main(paths):
                          ref=fmt(ref, 1, digits), ratio=None if value is None or not ref else value / ref, goal=goal,
                          absolute=absolute, absolute_value=value, spread=r.spread(name, key), error=r.error(name)))
 
+    def listed_row(figure, name, reference):
+        value, ref = r.median(name, "listed"), r.median(name, "answering")
+        rows.append(dict(figure=figure, value=fmt(value, 1, 0), reference=reference, ref=fmt(ref, 1, 0),
+                         ratio=None if value is None or not ref else value / ref, goal=None, floor=1,
+                         spread=r.spread(name, "listed"), error=r.error(name)))
+
     ns, us, ms = 1e9, 1e6, 1e3
     # The floor: the same exported shape from a library of nothing else, so
     # that what the machine charges for the linkage table and the indirect
@@ -131,6 +137,11 @@ def main(paths):
     for n in (1, 16, 64):
         time_row(f"search, {n} network controller{'s' if n > 1 else ''}", f"BM_Search/{n}",
                  "fixed schedule", SEARCH_SCHEDULE_S, 1, "s", 3, goal=1.1)
+    for n in (256, 500):
+        name = f"BM_SearchBurst/{n}"
+        time_row(f"search, {n} controllers answering at once", name, "fixed schedule", SEARCH_SCHEDULE_S, 1, "s", 3,
+                 goal=1.1)
+        listed_row(f"controllers that search listed, {n} answering", name, "controllers answering")
     rate_row("reply lines dispatched into the record", "BM_ReplyLines", "same bytes from memory",
              "BM_ReplyBytesFromMemory", "lines/s")
     for label, name in (("parameter file written", "BM_ParamsFileWrite"), ("parameter file read", "BM_ParamsFileRead")):
@@ -158,6 +169,9 @@ def main(paths):
         elif row.get("absolute") is not None:
             ok = row["absolute_value"] is not None and row["absolute_value"] < row["absolute"]
             goal = f"< {row['absolute']} {'met' if ok else 'MISSED'}"
+        elif row.get("floor") is not None:
+            ok = row["ratio"] is not None and row["ratio"] >= row["floor"]
+            goal = f"≥ {row['floor']}x {'met' if ok else 'MISSED'}"
         elif row["goal"] is not None:
             ok = row["ratio"] is not None and row["ratio"] <= row["goal"]
             goal = f"≤ {row['goal']}x {'met' if ok else 'MISSED'}"

@@ -20,7 +20,10 @@ std::unique_ptr<CBenchWorld> g_world;
 
 QString ControllerAddress(int n)
 {
-    return QString("10.231.0.%1").arg(64 + n);
+    if (n < FIRST_RANGE_CONTROLLERS)
+        return QString("10.231.0.%1").arg(64 + n);
+    const int m = n - FIRST_RANGE_CONTROLLERS;
+    return QString("10.231.%1.%2").arg(1 + m / 256).arg(m % 256);
 }
 
 std::unique_ptr<sim::CSimulator> StartSimulator(int controllers)

@@ -19,7 +19,10 @@ namespace lucor::bench {
 constexpr int WORLD_CONTROLLERS = 32;
 
 // Simulated network controller n of a benchmark listens on this address,
-// on the link of vb0 (scripts/bench makes 10.231.0.64/26 local there).
+// on the link of vb0: the first 64 at 10.231.0.64 on, the others from
+// 10.231.1.0 on (scripts/bench widens the link to 10.231.0.0/22 and makes
+// 10.231.0.64/26 and 10.231.1.0 to 10.231.2.255 local there).
+constexpr int FIRST_RANGE_CONTROLLERS = 64;
 QString ControllerAddress(int n);
 // A simulator with this many network controllers, started.
 std::unique_ptr<sim::CSimulator> StartSimulator(int controllers);

@@ -1,5 +1,8 @@
 // A network search with many simulated controllers against its fixed
 // schedule. Every search starts with an empty list (a library of its own).
+// The burst: hundreds of controllers answering every request at once, in
+// the same order each time, beyond what a socket's default buffer holds;
+// the controllers it listed are the figure there.
 #include "CBenchWorld.h"
 
 #include <chrono>
@@ -8,7 +11,8 @@ namespace lucor::bench {
 
 namespace {
 
-void BM_Search(benchmark::State& state)
+// every: a search that lists fewer than all fails the benchmark.
+void RunSearches(benchmark::State& state, bool every)
 {
     EndWorld();
     const int controllers = static_cast<int>(state.range(0));
@@ -29,7 +33,9 @@ void BM_Search(benchmark::State& state)
         unsigned found = 0;
         lucor_ILucorAPI_GetAllControllers(api, &list, &found);
         lucor_ExitLucorAPI();
-        if (found != static_cast<unsigned>(controllers)) {
+        state.counters["listed"] = found;
+        state.counters["answering"] = controllers;
+        if (every && found != static_cast<unsigned>(controllers)) {
             state.SkipWithError("the search did not find every controller");
             break;
         }
@@ -40,10 +46,27 @@ void BM_Search(benchmark::State& state)
     }
     simulator->Stop();
 }
+
+void BM_Search(benchmark::State& state)
+{
+    RunSearches(state, true);
+}
 BENCHMARK(BM_Search)
     ->Arg(1)
     ->Arg(16)
     ->Arg(64)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+void BM_SearchBurst(benchmark::State& state)
+{
+    RunSearches(state, false);
+}
+BENCHMARK(BM_SearchBurst)
+    ->Arg(256)
+    ->Arg(500)
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1)

@@ -1,8 +1,8 @@
 #include "api/CControllerFinder.h"
 
+#include "api/BroadcastAnswers.h"
 #include "api/CLucorAPI.h"
 #include "api/LucorDefs.h"
-#include "api/TakeDatagram.h"
 #include "connections/CSerialPort.h"
 #include "connections/CTcpSocket.h"
 #include "connections/SerialPortSettings.h"
@@ -29,10 +29,9 @@ constexpr double END_TRY_TIME = 0.1;
 constexpr double SERIAL_CLOSE_TIME = 1.0;
 
 // A device that keeps sending must not hold the worker: one poll takes at
-// most this many lines from a port and datagrams from the socket; the rest
-// waits for the next poll.
+// most this many lines from a port, and datagrams only for the poll's time;
+// the rest waits for the next poll.
 constexpr int MAX_LINES_PER_POLL = 64;
-constexpr int MAX_DATAGRAMS_PER_POLL = 64;
 
 constexpr const char* DISCOVERY_REQUEST = "Norvake#D";
 constexpr const char* PROBE_COMMAND = "*\r";
@@ -74,13 +73,13 @@ bool CControllerFinder::Run()
         OpenSerialPorts();
     if (m_network)
         BindNetworkSocket();
-    if (m_probe) {
+    if (m_probe)
         RunProbeCycles();
-        CLucorAPI::Sleep(PROBE_PAUSE);
-        DropPendingSerialInput();
-        if (m_serial)
-            RunIdentificationCycles();
-    }
+    // The pause and the drop belong to every search, probing or not.
+    CLucorAPI::Sleep(PROBE_PAUSE);
+    DropPendingSerialInput();
+    if (m_probe && m_serial)
+        RunIdentificationCycles();
     const bool appended = HandOver();
     m_socket.reset();
     return appended;
@@ -104,7 +103,7 @@ void CControllerFinder::BindNetworkSocket()
 {
     // A port that cannot be bound is not reported: the networks then give nothing.
     m_socket = std::make_unique<CUdpSocket>();
-    m_socketBound = m_socket->bind(SEARCH_LOCAL_UDP_PORT);
+    m_socketBound = BindForBroadcastAnswers(*m_socket);
 }
 
 void CControllerFinder::RunProbeCycles()
@@ -127,8 +126,7 @@ void CControllerFinder::RunProbeCycles()
         if (!sent)
             return;
         for (int poll = 0; poll < PROBE_POLLS; ++poll) {
-            CLucorAPI::Sleep(POLL_SLEEP);
-            HandleDatagrams();
+            HandleDatagramsFor(POLL_SLEEP);
             bool unanswered = false;
             for (Entry& entry : m_entries) {
                 if (entry.kind == Kind::UNKNOWN && !entry.controller)
@@ -237,12 +235,13 @@ CLuControllerNWLUX* CControllerFinder::TakeDroppedController(CLuControllerNWLUX&
     return nullptr;
 }
 
-void CControllerFinder::HandleDatagrams()
+void CControllerFinder::HandleDatagramsFor(double seconds)
 {
-    if (!m_socketBound)
+    if (!m_socketBound) {
+        CLucorAPI::Sleep(seconds);
         return;
-    for (int n = 0; n < MAX_DATAGRAMS_PER_POLL && m_socket->hasPendingDatagrams(); ++n)
-        HandleReply(TakeDatagram(*m_socket));
+    }
+    TakeDatagramsFor(*m_socket, seconds, [this](const QByteArray& datagram) { HandleReply(datagram); });
 }
 
 void CControllerFinder::HandleReply(const QByteArray& datagram)

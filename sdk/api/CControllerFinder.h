@@ -68,7 +68,8 @@ private:
     CLuControllerNWLUX* ControllerToList(Entry& entry);
     CLuControllerNWLUX* TakeDroppedController(CLuControllerNWLUX& found);
 
-    void HandleDatagrams();
+    // Handles replies as they arrive, for the poll's time.
+    void HandleDatagramsFor(double seconds);
     void HandleReply(const QByteArray& datagram);
     bool IsListed(const QString& mac) const;
     bool HasEntry(const QString& key) const;

@@ -82,10 +82,13 @@ public:
     static bool SendAndWait(int tries, double seconds, IConnection* connection, const QString& command,
                             const QString& expected);
     // The same over UDP: sends the datagram until one from the given port
-    // contains the expected text (the sender's address is not compared); at
-    // least one attempt and at most tries, each waiting up to seconds.
+    // contains the expected text (the sender's address is not compared) and
+    // is not one that foreign tells to be another device's; at least one
+    // attempt and at most tries, each waiting up to seconds.
+    using DatagramTest = std::function<bool(const QByteArray&)>;
     static bool SendDatagramAndWait(const QHostAddress& address, quint16 port, int tries, double seconds,
-                                    CUdpSocket& socket, const QString& message, const QString& expected);
+                                    CUdpSocket& socket, const QString& message, const QString& expected,
+                                    const DatagramTest& foreign = {});
 
     // Blocking operations the controller objects hand over to the worker.
     bool ChangeConnectionParams(CLuControllerBase* ctrl);

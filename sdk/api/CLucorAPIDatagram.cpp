@@ -18,7 +18,8 @@ constexpr int MAX_DATAGRAMS_PER_POLL = 64;
 } // namespace
 
 bool CLucorAPI::SendDatagramAndWait(const QHostAddress& address, quint16 port, int tries, double seconds,
-                                    CUdpSocket& socket, const QString& message, const QString& expected)
+                                    CUdpSocket& socket, const QString& message, const QString& expected,
+                                    const DatagramTest& foreign)
 {
     // Only a connected socket has a stream buffer to drop; pending datagrams
     // are read and weighed below.
@@ -35,7 +36,8 @@ bool CLucorAPI::SendDatagramAndWait(const QHostAddress& address, quint16 port, i
             for (int n = 0; !found && n < MAX_DATAGRAMS_PER_POLL && socket.hasPendingDatagrams(); ++n) {
                 quint16 senderPort = 0;
                 const QByteArray datagram = TakeDatagram(socket, &senderPort);
-                found = senderPort == port && BytesToText(datagram).contains(expected);
+                found = senderPort == port && BytesToText(datagram).contains(expected) &&
+                        !(foreign && foreign(datagram));
             }
         } while (!found && RemainingTime(&clock, seconds) > 0.0);
     }

@@ -2,9 +2,9 @@
 // under the operation lock so that no device operation overlaps it.
 #include "api/CLucorAPI.h"
 
+#include "api/BroadcastAnswers.h"
 #include "api/GroupBroadcastDatagram.h"
 #include "api/GroupBroadcastReply.h"
-#include "api/TakeDatagram.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -14,9 +14,6 @@
 namespace lucor {
 
 namespace {
-
-// Between polls that found nothing; keeps the caller's thread from spinning.
-constexpr double IDLE_POLL_PAUSE = 0.001;
 
 bool NamesBroadcastModel(const GroupBroadcastParams& params)
 {
@@ -45,7 +42,7 @@ bool CLucorAPI::GroupBroadcast(const std::vector<std::pair<std::string, std::str
 
     // A broadcast that never left is no success.
     CUdpSocket socket;
-    if (!socket.bind(SEARCH_LOCAL_UDP_PORT))
+    if (!BindForBroadcastAnswers(socket))
         return false;
     if (socket.writeDatagram(QByteArray::fromStdString(datagram), QHostAddress(QHostAddress::Broadcast),
                              CONTROLLER_UDP_PORT) <= 0)
@@ -53,17 +50,11 @@ bool CLucorAPI::GroupBroadcast(const std::vector<std::pair<std::string, std::str
 
     // Any datagram counts as an answer, whoever sent it.
     const int bodyBytes = GroupBroadcastBodyBytes(datagram);
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        if (!socket.hasPendingDatagrams()) {
-            Sleep(IDLE_POLL_PAUSE);
-            continue;
-        }
-        std::string row = FormatGroupBroadcastReply(*this, TakeDatagram(socket), bodyBytes);
+    TakeDatagramsFor(socket, collectMilliseconds / 1000.0, [&](const QByteArray& reply) {
+        std::string row = FormatGroupBroadcastReply(*this, reply, bodyBytes);
         if (!row.empty())
             replies.push_back(std::move(row));
-    } while (static_cast<double>(clock.elapsed()) < collectMilliseconds);
+    });
     return true;
 }
 

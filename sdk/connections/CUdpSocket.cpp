@@ -1,8 +1,12 @@
 #include "connections/CUdpSocket.h"
 
 #include "api/LucorAssert.h"
+#include "platform/SocketWait.h"
 
+#include <QElapsedTimer>
 #include <QNetworkInterface>
+
+#include <vector>
 
 namespace lucor {
 
@@ -16,6 +20,10 @@ bool IsBound(const QUdpSocket* socket)
     return socket->isValid();
 }
 
+// Empty datagrams dropped in one check at most: a peer that keeps sending
+// them must not hold a reader past its time; the rest wait for the next check.
+constexpr int MAX_EMPTY_DATAGRAMS_PER_CHECK = 64;
+
 // An empty datagram keeps a socket reporting a pending datagram that a read
 // of its size never takes; such datagrams carry nothing and are dropped.
 // Calls the base functions, so it serves this socket too.
@@ -23,9 +31,11 @@ bool HasDatagram(QUdpSocket* socket)
 {
     if (!IsBound(socket))
         return false;
-    while (socket->hasPendingDatagrams()) {
+    for (int dropped = 0; socket->hasPendingDatagrams(); ++dropped) {
         if (socket->pendingDatagramSize() > 0)
             return true;
+        if (dropped == MAX_EMPTY_DATAGRAMS_PER_CHECK)
+            return false;
         socket->readDatagram(nullptr, 0);
     }
     return false;
@@ -139,6 +149,37 @@ qint64 CUdpSocket::readDatagram(char* data, qint64 maxSize, QHostAddress* addres
     QUdpSocket* socket = m_pendingSocket;
     m_pendingSocket = nullptr;
     return socket->readDatagram(data, maxSize, address, port);
+}
+
+bool CUdpSocket::WaitForDatagrams(int milliseconds)
+{
+    std::vector<qintptr> descriptors;
+    if (IsBound(this))
+        descriptors.push_back(socketDescriptor());
+    for (const QUdpSocket* socket : qAsConst(m_broadcastSockets)) {
+        if (IsBound(socket))
+            descriptors.push_back(socket->socketDescriptor());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    // Readable may also mean an empty datagram, which carries nothing: then
+    // the wait goes on.
+    while (!hasPendingDatagrams()) {
+        const qint64 left = milliseconds - clock.elapsed();
+        if (left <= 0 || !WaitUntilReadable(descriptors, static_cast<int>(left)))
+            return hasPendingDatagrams();
+    }
+    return true;
+}
+
+void CUdpSocket::RequestReceiveBufferSize(int bytes)
+{
+    if (IsBound(this))
+        setSocketOption(ReceiveBufferSizeSocketOption, bytes);
+    for (QUdpSocket* socket : qAsConst(m_broadcastSockets)) {
+        if (IsBound(socket))
+            socket->setSocketOption(ReceiveBufferSizeSocketOption, bytes);
+    }
 }
 
 void CUdpSocket::OnBroadcastReceive()

@@ -30,12 +30,21 @@ public:
     // socket, the result of the last (0 when there is none). Any other
     // destination: through this socket itself.
     qint64 writeDatagram(const QByteArray& data, const QHostAddress& address, quint16 port);
+    // Whether a datagram with bytes is pending. Empty ones are dropped on
+    // the way, a bounded number each time, so that false may leave some of
+    // them for the next call.
     bool hasPendingDatagrams();
     // The size of the datagram the next read takes, this socket's own first;
     // 0 when none is pending.
     qint64 pendingDatagramSize();
     // One datagram, with its real sender; 0 when none is pending.
     qint64 readDatagram(char* data, qint64 maxSize, QHostAddress* address = nullptr, quint16* port = nullptr);
+    // Waits up to milliseconds until a datagram is pending here or at a
+    // per-interface socket; true when one is (at once when one already is).
+    bool WaitForDatagrams(int milliseconds);
+    // Asks for receive buffers of this size, for this socket and every
+    // per-interface one (after the bind); the system may grant less.
+    void RequestReceiveBufferSize(int bytes);
 
 public slots:
     void OnBroadcastReceive();

@@ -1,5 +1,7 @@
 #include "controllers/AddressChangeDatagram.h"
 
+#include "api/IdentificationLines.h"
+
 #include <cstdio>
 #include <limits>
 
@@ -81,6 +83,12 @@ bool BuildAddressChangeDatagram(const std::string& serialNumber, const std::vect
         datagram += group;
     }
     return true;
+}
+
+bool IsOtherDevicesIdentification(const QByteArray& datagram, const std::string& serialNumber)
+{
+    const QString mac = IdentificationReplyMac(IdentificationReplyLines(datagram));
+    return !mac.isEmpty() && mac.compare(QString::fromLatin1(serialNumber.c_str()), Qt::CaseInsensitive) != 0;
 }
 
 } // namespace lucor

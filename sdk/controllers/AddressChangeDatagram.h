@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <string>
 #include <vector>
 
@@ -15,5 +17,11 @@ namespace lucor {
 // or when address or mask is not dotted IPv4.
 bool BuildAddressChangeDatagram(const std::string& serialNumber, const std::vector<std::string>& params,
                                 std::string& datagram);
+
+// Whether a datagram is an identification reply naming a MAC other than
+// this serial number: another device's answer to a search run elsewhere,
+// never the addressed device's confirmation. A reply naming no MAC, or the
+// same one in other letter case, is not.
+bool IsOtherDevicesIdentification(const QByteArray& datagram, const std::string& serialNumber);
 
 } // namespace lucor

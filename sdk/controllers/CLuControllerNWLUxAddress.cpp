@@ -29,9 +29,13 @@ bool CLuControllerNWLUxBase::ApplyConnectionParams(const QElapsedTimer* clock, d
     CUdpSocket socket;
     socket.bind(0);
     const double remaining = CLucorAPI::RemainingTime(clock, budget);
+    // Any datagram of the controllers' port that names the vendor confirms,
+    // unless it is a bystander's reply to a search run elsewhere.
     if (!CLucorAPI::SendDatagramAndWait(QHostAddress(QHostAddress::Broadcast), CONTROLLER_UDP_PORT,
                                         ADDRESS_CHANGE_TRIES, remaining, socket, QString::fromLatin1(datagram.c_str()),
-                                        ADDRESS_CHANGE_ANSWER))
+                                        ADDRESS_CHANGE_ANSWER, [this](const QByteArray& answer) {
+                                            return IsOtherDevicesIdentification(answer, m_serialNumber);
+                                        }))
         return false;
     CLucorAPI::Sleep(ADDRESS_CHANGE_PAUSE);
     return true;

@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace lucor;
@@ -114,6 +116,41 @@ TEST_F(UdpSocketTest, EmptyDatagramsAreDroppedSoReadLoopsEnd)
         read.append(data);
     }
     EXPECT_EQ(read, QList<QByteArray>{"VV#Norvake"});
+}
+
+// The wait ends as soon as a datagram reaches any of the sockets, goes on
+// past empty ones, and with nothing ends at its time.
+TEST_F(UdpSocketTest, AWaitEndsWhenADatagramArrivesAnywhereOrAtItsTime)
+{
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(socket.WaitForDatagrams(100));
+    EXPECT_GE(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), ScaledMs(600));
+
+    SendFrom("10.231.0.2", QByteArray(), "10.231.0.1", socket.localPort());
+    clock.restart();
+    EXPECT_FALSE(socket.WaitForDatagrams(100));
+    EXPECT_GE(clock.elapsed(), 100);
+
+    const quint16 interfacePort = InterfacePort("10.231.1.1");
+    std::thread sender([interfacePort] {
+        QThread::msleep(50);
+        QUdpSocket from;
+        from.bind(QHostAddress("10.231.1.2"), 0);
+        from.writeDatagram("VV#Norvake", QHostAddress("10.231.1.1"), interfacePort);
+    });
+    clock.restart();
+    const bool arrived = socket.WaitForDatagrams(ScaledMs(5000));
+    const qint64 waited = clock.elapsed();
+    sender.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_GE(waited, 40);
+    EXPECT_LT(waited, ScaledMs(1000));
+    EXPECT_EQ(socket.pendingDatagramSize(), 10);
+    clock.restart();
+    EXPECT_TRUE(socket.WaitForDatagrams(1000)) << "a datagram already there";
+    EXPECT_LT(clock.elapsed(), ScaledMs(200));
 }
 
 TEST_F(UdpSocketTest, CloseForgetsTheChosenSocketAndBindMakesThemAgain)

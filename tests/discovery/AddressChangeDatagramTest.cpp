@@ -98,3 +98,35 @@ TEST(AddressChangeDatagram, TextsThatAreNotInsertedMayHoldAnything)
     EXPECT_TRUE(BuildAddressChangeDatagram(kSerial, {"0.0.0.0", "000.255.01.1", "#\r\n", "", "1#2"}, datagram));
     EXPECT_EQ(datagram, "Norvake#I#0011223344AA#F#0.0.0.0#000.255.01.1##01");
 }
+
+// Only a whole identification reply naming another MAC is a bystander's; the
+// device's own in any letter case, its request sent back, short or damaged
+// replies and replies without a MAC still confirm.
+TEST(AddressChangeDatagram, AnotherDevicesIdentificationIsToldByItsMac)
+{
+    const QByteArray own = "VV#Norvake#NWLUX#2.0#1.3\rVI#0011223344AA#F#C0A80014#FFFFFF00\rVN#Line 2\rVT#VANT-NWLU4#4#1#4";
+    QByteArray other = own;
+    other.replace("0011223344AA", "0011223344AB");
+    QByteArray lowerCase = own;
+    lowerCase.replace("0011223344AA", "0011223344aa");
+    QByteArray noMac = own;
+    noMac.replace("VI#0011223344AA#F#C0A80014#FFFFFF00", "VI#0011223344AB#F");
+    const struct
+    {
+        QByteArray datagram;
+        bool foreign;
+    } cases[] = {
+        {own, false},
+        {other, true},
+        {lowerCase, false},
+        {other + "\rVI#0011223344AA#F#C0A80014#FFFFFF00", false}, // the last "VI" line names it
+        {own + "\rVI#0011223344AB#F#C0A80014#FFFFFF00", true},
+        {noMac, false},
+        {other.left(other.lastIndexOf('\r')), false}, // three lines: no identification reply
+        {"Norvake#I#0011223344AA#D#192.168.0.20#255.255.255.0#Line 2", false},
+        {"Norvake!", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsOtherDevicesIdentification(c.datagram, kSerial), c.foreign) << c.datagram.toStdString();
+}

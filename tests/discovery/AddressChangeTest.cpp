@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <thread>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -132,4 +134,48 @@ TEST_F(AddressChangeTest, RefusedListsSendNothingAndAnUnansweredChangeFailsAfter
     EXPECT_GE(changeMs, 1500 - 2 * firstTryMs) << "the first try reached the device after " << firstTryMs << " ms";
     EXPECT_LT(changeMs, 1500 + ScaledMs(1000));
     EXPECT_EQ(simulator.Config(device).name, "Line 2");
+}
+
+// A bystander's identification, as a search run elsewhere gets it, reaches
+// the change's socket during every try while the addressed device stays
+// silent: it names another device, so it is no answer, and the change fails
+// without the pause.
+TEST_F(AddressChangeTest, AnotherDevicesIdentificationDoesNotAnswerTheChange)
+{
+    const int bystander = AddNetwork(DefaultNetworkConfig(0));
+    ControllerFaults silent;
+    silent.silent = true;
+    simulator.SetFaults(device, silent);
+    api->SetOperationTimeout(0.5);
+
+    // Each try, once it has reached the simulator, gets the bystander's
+    // identification at the socket it came from.
+    std::vector<Clock::time_point> answered;
+    std::thread bystanderAnswers([&] {
+        for (size_t tries = 0; tries < 3; ++tries) {
+            std::optional<ReceivedDatagram> attempt;
+            const bool arrived = simulator.WaitUntil(
+                [&] {
+                    size_t seen = 0;
+                    for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams()) {
+                        if (datagram.bytes.startsWith("Norvake#I#") && seen++ == tries)
+                            attempt = datagram;
+                    }
+                    return attempt.has_value();
+                },
+                ScaledMs(3000));
+            if (!arrived)
+                return;
+            simulator.AnswerAsIfFrom(bystander, "Norvake#D", attempt->senderAddress, attempt->senderPort);
+            answered.push_back(Clock::now());
+        }
+    });
+    EXPECT_FALSE(Change({"10.231.1.2", "255.255.255.0", "DHCP", "Line B", "3"}));
+    bystanderAnswers.join();
+    EXPECT_LT(changeMs, 1500 + ScaledMs(1000)) << "a bystander's reply was taken as the answer";
+    // Its first reply was on its way while the change still waited.
+    ASSERT_FALSE(answered.empty());
+    EXPECT_LT(MsSince(changeStarted, answered.front()), changeMs);
+    EXPECT_EQ(simulator.Config(device).name, "Line 2");
+    EXPECT_EQ(simulator.Config(bystander).name, DefaultNetworkConfig(0).name);
 }

@@ -1,8 +1,10 @@
 // The search end to end against the simulator: what the found controllers
 // carry, which answers list nothing, the fixed schedule, and a search while
 // controllers are connected.
+#include "CEmptyDatagramFlood.h"
 #include "CScriptedPort.h"
 #include "DiscoveryFixture.h"
+#include "ManyControllersLink.h"
 
 #include "controllers/CLuControllerNWLUxBase.h"
 #include "controllers/ILuPhysOutput.h"
@@ -26,6 +28,7 @@ using namespace lucor::test;
 namespace {
 
 constexpr int kSerialAndNetwork = CONNECTION_SERIAL | CONNECTION_NETWORK;
+constexpr uint16_t kSearchPort = 30310;
 
 // What a found controller must carry.
 struct Expected
@@ -331,6 +334,62 @@ TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyProbeNothing)
     ASSERT_EQ(Listed().size(), 1u);
     EXPECT_EQ(Listed()[0]->GetConnectionParam(0), "COM33");
     EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
+}
+
+// Nothing is probed without the network family, but the pause before the
+// hand-over stays: a network search, which opens no port, lasts that long.
+TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyKeepThePauseBeforeTheHandOver)
+{
+    AddNetwork(DefaultNetworkConfig(0));
+    Start();
+
+    for (const char* models : {"PWLUX", "LU1, LU6", ""}) {
+        ASSERT_TRUE(Find(CONNECTION_NETWORK, models)) << models;
+        EXPECT_GE(elapsedMs, 50) << models;
+        EXPECT_LT(elapsedMs, ScaledMs(500)) << models;
+        EXPECT_TRUE(Listed().empty()) << models;
+    }
+    EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
+}
+
+TEST_F(DiscoveryTest, ABurstOfRepliesFromManyControllersIsListedWholeInOneSearch)
+{
+    constexpr int kControllers = 500;
+    ASSERT_TRUE(MakeManyControllersLink(links));
+    std::set<std::string> macs;
+    for (int n = 0; n < kControllers; ++n) {
+        const ControllerConfig config = OnManyControllersLink(n);
+        ASSERT_GE(AddNetwork(config), 0);
+        macs.insert(config.mac.toStdString());
+    }
+    Start();
+
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    EXPECT_LT(elapsedMs, ScaledMs(1500));
+    EXPECT_EQ(Listed().size(), macs.size());
+    for (ILuController* controller : Listed())
+        macs.erase(controller->GetSerialNumber());
+    EXPECT_TRUE(macs.empty()) << macs.size() << " not listed, the first " << *macs.begin();
+}
+
+// A peer that floods the search's port with empty datagrams holds the
+// search no longer than its schedule, and the answers, which reach the
+// sockets of the interfaces, are all taken meanwhile.
+TEST_F(DiscoveryTest, AFloodOfEmptyDatagramsHoldsTheSearchNoLongerThanItsSchedule)
+{
+    const int first = AddNetwork(DefaultNetworkConfig(0));
+    const int second = AddNetwork(DefaultNetworkConfig(1));
+    Start();
+    CEmptyDatagramFlood flood("10.231.0.2", "10.231.0.1", kSearchPort, std::chrono::milliseconds(ScaledMs(8000)));
+    ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
+
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    EXPECT_GT(flood.Sent(), 100000) << "the flood went on through the search";
+    flood.Stop();
+    EXPECT_LT(elapsedMs, ScaledMs(1500));
+    EXPECT_EQ(Listed().size(), 2u);
+    for (int index : {first, second})
+        EXPECT_NE(BySerialNumber(simulator.Config(index).mac), nullptr) << index;
 }
 
 // Connected controllers stay listed as they are: an idle one gets the probe

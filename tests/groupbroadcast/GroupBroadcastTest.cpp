@@ -1,7 +1,9 @@
 // The group broadcast end to end: the SDK sends through every address of the
 // private namespace, the simulator's controllers decode the body and answer.
 #include "BroadcastSamples.h"
+#include "CEmptyDatagramFlood.h"
 #include "CNetnsChanges.h"
+#include "ManyControllersLink.h"
 #include "SimulatorSteps.h"
 #include "TimeBounds.h"
 
@@ -20,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <string>
 
 using namespace lucor;
@@ -167,6 +170,40 @@ TEST_F(GroupBroadcastTest, EveryRefusalOfTheGroupIsListedForEachAnswer)
     EXPECT_EQ(RowsOf("Line 3"), 0);
 }
 
+// Hundreds of the group's controllers refusing at once: each of their
+// answers is listed, none lost to the burst.
+TEST_F(GroupBroadcastTest, ABurstOfAnswersFromManyControllersIsListedWhole)
+{
+    constexpr int kControllers = 500;
+    ASSERT_TRUE(MakeManyControllersLink(links));
+    for (int n = 0; n < kControllers; ++n) {
+        ControllerConfig config = OnManyControllersLink(n);
+        config.group = 1;
+        config.faults = Refusing();
+        ASSERT_EQ(simulator.AddNetworkController(config), n) << qPrintable(simulator.LastError());
+    }
+    ASSERT_TRUE(simulator.Start());
+
+    // Time for the simulator to send every answer on a slow run; what a full
+    // buffer loses does not come later.
+    const int collectMs = ScaledMs(1000);
+    ASSERT_TRUE(Broadcast(ProgramList("1"), collectMs / 1000.0));
+    EXPECT_GE(elapsedMs, collectMs);
+    EXPECT_LT(elapsedMs, collectMs + ScaledMs(500));
+    std::vector<int> copies(kControllers, 0);
+    for (const ReceivedDatagram& datagram : simulator.ReceivedDatagrams()) {
+        for (int index : datagram.reached)
+            ++copies[static_cast<size_t>(index)];
+    }
+    int unlisted = 0;
+    for (int n = 0; n < kControllers; ++n) {
+        ASSERT_GT(copies[static_cast<size_t>(n)], 0) << "controller " << n << " heard the broadcast";
+        unlisted += copies[static_cast<size_t>(n)] - RowsOf(simulator.Config(n).name.toStdString());
+    }
+    EXPECT_EQ(unlisted, 0) << "answers not listed";
+    EXPECT_EQ(rows.size(), 1u + static_cast<size_t>(std::accumulate(copies.begin(), copies.end(), 0)));
+}
+
 TEST_F(GroupBroadcastTest, AnswersAreCollectedForExactlyTheOperationTimeout)
 {
     Add(0, 1, Refusing(200));
@@ -178,6 +215,27 @@ TEST_F(GroupBroadcastTest, AnswersAreCollectedForExactlyTheOperationTimeout)
     EXPECT_LT(elapsedMs, 800 + ScaledMs(500));
     EXPECT_GT(RowsOf("Line 1"), 0);
     EXPECT_EQ(RowsOf("Line 2"), 0);
+}
+
+// A peer that floods the port with empty datagrams holds the collection no
+// longer than its time, and the answers, which reach the sockets of the
+// interfaces, are all listed meanwhile.
+TEST_F(GroupBroadcastTest, AFloodOfEmptyDatagramsHoldsTheCollectionNoLongerThanItsTime)
+{
+    Add(0, 1, Refusing());
+    Add(1, 1, Refusing());
+    ASSERT_TRUE(simulator.Start());
+    CEmptyDatagramFlood flood("10.231.0.2", "10.231.0.1", kGroupBroadcastPort,
+                              std::chrono::milliseconds(ScaledMs(6000)));
+    ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
+
+    ASSERT_TRUE(Broadcast(ProgramList("1"), 0.5));
+    EXPECT_GT(flood.Sent(), 50000) << "the flood went on through the collection";
+    flood.Stop();
+    EXPECT_GE(elapsedMs, 500);
+    EXPECT_LT(elapsedMs, 500 + ScaledMs(500));
+    EXPECT_GT(RowsOf("Line 1"), 0);
+    EXPECT_GT(RowsOf("Line 2"), 0);
 }
 
 TEST_F(GroupBroadcastTest, ATimeoutOf0CollectsForTheFallbackOf3Seconds)

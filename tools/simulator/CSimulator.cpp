@@ -4,6 +4,7 @@
 #include "simulator/CSimController.h"
 #include "simulator/LocalNetworks.h"
 #include "simulator/UdpSockets.h"
+#include "simulator/Wire.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -324,6 +325,17 @@ void CSimulator::DropConnections(int index)
     CSimController* c = At(index);
     if (c && c->Kind() == ControllerKind::Network)
         c->Sessions().clear();
+}
+
+void CSimulator::AnswerAsIfFrom(int index, const QByteArray& request, const QString& address, quint16 port)
+{
+    std::lock_guard lock(m_mutex);
+    CSimController* c = At(index);
+    const std::optional<quint32> destination = ParseIPv4(address);
+    if (!c || c->Kind() != ControllerKind::Network || !destination || m_stopped)
+        return;
+    Answer(*c, request, *destination, port, Clock::now());
+    Wake();
 }
 
 void CSimulator::HangUp(int index)

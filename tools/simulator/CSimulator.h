@@ -122,6 +122,10 @@ public:
     // Ends the controller's TCP connections now, as a pulled cable would; it
     // keeps listening.
     void DropConnections(int index);
+    // A network controller answers this request as if it had come from that
+    // address and port: as a device answers a search run elsewhere, with an
+    // answer that reaches a socket which never asked (its faults apply).
+    void AnswerAsIfFrom(int index, const QByteArray& request, const QString& address, quint16 port);
     // Hangs a serial controller's line up now, as an unplugged adapter
     // does; a new terminal takes its place under the same link at once, as
     // if the adapter were plugged in again.
@@ -154,6 +158,9 @@ private:
     int PollTimeoutMs(Clock::time_point now) const;
     void ServeDatagrams(Clock::time_point now);
     void SendDueDatagrams(Clock::time_point now);
+    // Queues the controller's answers to a request from that address and port.
+    void Answer(CSimController& controller, const QByteArray& request, quint32 address, quint16 port,
+                Clock::time_point now);
     void Move(CSimController& controller);
     QString NextNodeName() const;
 

@@ -107,16 +107,22 @@ void CSimulator::ServeDatagrams(Clock::time_point now)
                 !c->Hears(datagram.destination, datagram.interfaceIndex, *networks))
                 continue;
             reached.append(index);
-            const quint32 source = c->OwnAddress();
-            bool moved = false;
-            const QList<QByteArray> answers = c->AnswerDatagram(datagram.bytes, &moved);
-            const auto due = now + std::chrono::milliseconds(std::max(0, c->Device().Config().faults.replyDelayMs));
-            for (const QByteArray& answer : answers)
-                m_outgoing.push_back({due, source, datagram.sender, datagram.senderPort, answer});
-            if (moved)
-                Move(*c);
+            Answer(*c, datagram.bytes, datagram.sender, datagram.senderPort, now);
         }
     }
+}
+
+void CSimulator::Answer(CSimController& controller, const QByteArray& request, quint32 address, quint16 port,
+                        Clock::time_point now)
+{
+    const quint32 source = controller.OwnAddress();
+    bool moved = false;
+    const QList<QByteArray> answers = controller.AnswerDatagram(request, &moved);
+    const auto due = now + std::chrono::milliseconds(std::max(0, controller.Device().Config().faults.replyDelayMs));
+    for (const QByteArray& answer : answers)
+        m_outgoing.push_back({due, source, address, port, answer});
+    if (moved)
+        Move(controller);
 }
 
 void CSimulator::SendDueDatagrams(Clock::time_point now)
