@@ -5,6 +5,8 @@ namespace lucor {
 CTcpSocket::CTcpSocket(const QHostAddress& address, quint16 port)
     : QObject(nullptr), CConnectionBase(&m_socket), m_address(address), m_port(port)
 {
+    // Unbounded, the socket would take in all a flooding peer sends.
+    m_socket.setReadBufferSize(INPUT_LIMIT);
     connect(&m_socket, &QAbstractSocket::stateChanged, this, &CTcpSocket::OnStateChanges);
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, &CTcpSocket::OnError);
 }
@@ -38,6 +40,14 @@ bool CTcpSocket::Close(double seconds)
 bool CTcpSocket::IsOpen() const
 {
     return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+// Qt's own wait would spin until its time is up.
+bool CTcpSocket::WaitForReadyRead(double seconds)
+{
+    if (m_socket.bytesAvailable() >= INPUT_LIMIT)
+        return true;
+    return CConnectionBase::WaitForReadyRead(seconds);
 }
 
 bool CTcpSocket::Flush()
