@@ -43,9 +43,11 @@ QByteArray CConnectionBase::Read(qint64 maxSize)
     return m_device->read(maxSize);
 }
 
+// Only what is readable when called: Qt's readAll goes on while reads
+// return bytes, which a peer that sends without end keeps them doing.
 QByteArray CConnectionBase::ReadAll()
 {
-    return m_device->readAll();
+    return m_device->read(m_device->bytesAvailable());
 }
 
 qint64 CConnectionBase::Write(const QByteArray& data)
