@@ -27,8 +27,9 @@
 #include <ostream>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
 #define LUCOR_TEST_SANITIZED 1
+// The sanitizers' runtime has it; not every compiler ships its header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace lucor;
