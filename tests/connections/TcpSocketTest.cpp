@@ -198,3 +198,31 @@ TEST(TcpExchangeTest, SendAndWaitAgainstADevice)
     device.join();
     close(listener);
 }
+
+// A peer that sends more than the connection holds: the input stops at its
+// limit, and a wait on the full input says at once that data is there.
+TEST_F(TcpSocketTest, InputStopsAtItsLimitAndAFullInputIsReadableAtOnce)
+{
+    ASSERT_TRUE(connection->Open(2.0));
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+    peer->write(QByteArray(4 * CTcpSocket::INPUT_LIMIT, 'Z'));
+    peer->flush();
+
+    QElapsedTimer clock;
+    clock.start();
+    while (connection->BytesAvailable() < CTcpSocket::INPUT_LIMIT && clock.elapsed() < ScaledMs(2000)) {
+        connection->WaitForReadyRead(0.02);
+        peer->waitForBytesWritten(0);
+    }
+    EXPECT_EQ(connection->BytesAvailable(), CTcpSocket::INPUT_LIMIT);
+
+    clock.start();
+    EXPECT_TRUE(connection->WaitForReadyRead(2.0));
+    EXPECT_LT(clock.elapsed(), ScaledMs(200)) << "no wait for what cannot come in";
+    EXPECT_EQ(connection->BytesAvailable(), CTcpSocket::INPUT_LIMIT);
+
+    EXPECT_EQ(connection->ReadAll().size(), CTcpSocket::INPUT_LIMIT);
+    peer->waitForBytesWritten(0);
+    EXPECT_TRUE(connection->WaitForReadyRead(2.0)) << "the rest comes once it has room";
+}
