@@ -3,7 +3,9 @@
 #include "api/CLucorAPI.h"
 
 #include "connections/ByteText.h"
+#include "connections/CConnectionBase.h"
 #include "connections/IConnection.h"
+#include "platform/Sleep.h"
 
 namespace lucor {
 
@@ -29,6 +31,13 @@ int TextEnd(const QByteArray& bytes)
 {
     const int nul = bytes.indexOf('\0');
     return nul >= 0 ? nul : bytes.size();
+}
+
+// The text of the pending input no later byte can change: cut by a NUL
+// byte, or the peek is full.
+bool TextIsFinal(const QByteArray& peeked)
+{
+    return peeked.size() >= PEEK_SIZE || TextEnd(peeked) < peeked.size();
 }
 
 // How many leading bytes of the pending input no call can ever return as a
@@ -88,10 +97,20 @@ bool CLucorAPI::SendAndWait(int tries, double seconds, IConnection* connection, 
         QElapsedTimer clock;
         clock.start();
         connection->Write(bytes);
-        do {
-            connection->WaitForReadyRead(REPLY_POLL);
-            found = BytesToText(connection->Peek(PEEK_SIZE)).contains(expected);
-        } while (!found && connection->IsOpen() && RemainingTime(&clock, seconds) > 0.0);
+        QByteArray peeked = connection->Peek(PEEK_SIZE);
+        found = BytesToText(peeked).contains(expected);
+        while (!found) {
+            if (TextIsFinal(peeked)) {
+                // No later byte can be seen: the try's time passes idle.
+                SleepMilliseconds(CConnectionBase::ToMilliseconds(RemainingTime(&clock, seconds)));
+                break;
+            }
+            connection->WaitForMoreInput(peeked.size(), REPLY_POLL);
+            peeked = connection->Peek(PEEK_SIZE);
+            found = BytesToText(peeked).contains(expected);
+            if (!connection->IsOpen() || RemainingTime(&clock, seconds) <= 0.0)
+                break;
+        }
         // Nothing more comes on a connection the device closed.
         if (!connection->IsOpen())
             break;

@@ -50,6 +50,15 @@ QByteArray CConnectionBase::ReadAll()
     return m_device->read(m_device->bytesAvailable());
 }
 
+// A Qt device's wait is for new data already.
+bool CConnectionBase::WaitForMoreInput(qint64 held, double seconds)
+{
+    if (BytesAvailable() > held)
+        return true;
+    WaitForReadyRead(seconds);
+    return BytesAvailable() > held;
+}
+
 qint64 CConnectionBase::Write(const QByteArray& data)
 {
     const qint64 written = m_device->write(data);

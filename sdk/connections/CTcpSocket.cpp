@@ -1,5 +1,7 @@
 #include "connections/CTcpSocket.h"
 
+#include "platform/Sleep.h"
+
 namespace lucor {
 
 CTcpSocket::CTcpSocket(const QHostAddress& address, quint16 port)
@@ -48,6 +50,15 @@ bool CTcpSocket::WaitForReadyRead(double seconds)
     if (m_socket.bytesAvailable() >= INPUT_LIMIT)
         return true;
     return CConnectionBase::WaitForReadyRead(seconds);
+}
+
+bool CTcpSocket::WaitForMoreInput(qint64 held, double seconds)
+{
+    if (m_socket.bytesAvailable() >= INPUT_LIMIT && m_socket.bytesAvailable() <= held) {
+        SleepMilliseconds(ToMilliseconds(seconds));
+        return false;
+    }
+    return CConnectionBase::WaitForMoreInput(held, seconds);
 }
 
 bool CTcpSocket::Flush()

@@ -25,6 +25,8 @@ public:
     // True at once while the input is full: nothing more comes in until
     // some is read.
     bool WaitForReadyRead(double seconds) override;
+    // While the input is full nothing more comes in: the time passes idle.
+    bool WaitForMoreInput(qint64 held, double seconds) override;
 
     // The most input the socket holds: beyond it the peer waits, as TCP
     // makes it, until the library has taken some. Far above the longest
