@@ -75,7 +75,9 @@ bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString&
             line = BytesToText(connection->Read(end + 1));
             return true;
         }
-        connection->WaitForReadyRead(LINE_WAIT);
+        if (peeked.size() >= PEEK_SIZE)
+            break; // a later byte would not be peeked
+        connection->WaitForMoreInput(peeked.size(), LINE_WAIT);
     }
     // Left in place, such bytes would stall every later read for good.
     const qint64 unusable = UnusableBytes(peeked, terminatorBytes);
