@@ -1,9 +1,9 @@
 // The opening handshake against a simulated controller, over TCP inside the
 // private network namespace and over a pseudo-terminal. A device that
-// answers with other bytes, or floods instead of answering, fails the
-// handshake at its time-out with the waiting thread asleep rather than
-// polling the bytes it already looked at; a device that answers, at once or
-// a try late, is found as promptly as ever.
+// answers with other bytes, hides its answer behind a NUL byte, or floods
+// instead of answering, fails the handshake at its time-out with the waiting
+// thread asleep rather than polling the bytes it already looked at; a device
+// that answers, at once or a try late, is found as promptly as ever.
 #include "CoreApplication.h"
 #include "TimeBounds.h"
 
@@ -50,6 +50,7 @@ enum class Device
     Sound,
     OneTryLate,
     OtherAnswer,
+    NulBeforeAnswer,
     FloodWithoutAnswer,
 };
 
@@ -73,6 +74,11 @@ ControllerFaults FaultsOf(Device device)
     if (device == Device::OtherAnswer || device == Device::FloodWithoutAnswer) {
         faults.replacedLine = "+";
         faults.replacement = "E";
+    }
+    if (device == Device::NulBeforeAnswer) {
+        // Text ends at its first NUL byte: the answer behind it is never seen.
+        faults.replacedLine = "+";
+        faults.replacement = QByteArray("\0+", 2);
     }
     faults.lineFlood = device == Device::FloodWithoutAnswer;
     return faults;
@@ -152,8 +158,10 @@ TEST_P(AnsweredHandshakeTest, FindsTheAnswerWhenItComes)
 INSTANTIATE_TEST_SUITE_P(
     Devices, FailingHandshakeTest,
     ::testing::Values(HandshakeCase{"TcpOtherAnswer", ControllerKind::Network, Device::OtherAnswer},
+                      HandshakeCase{"TcpNulBeforeAnswer", ControllerKind::Network, Device::NulBeforeAnswer},
                       HandshakeCase{"TcpFlood", ControllerKind::Network, Device::FloodWithoutAnswer},
                       HandshakeCase{"SerialOtherAnswer", ControllerKind::Serial, Device::OtherAnswer},
+                      HandshakeCase{"SerialNulBeforeAnswer", ControllerKind::Serial, Device::NulBeforeAnswer},
                       HandshakeCase{"SerialFlood", ControllerKind::Serial, Device::FloodWithoutAnswer}),
     [](const auto& info) { return std::string(info.param.name); });
 
