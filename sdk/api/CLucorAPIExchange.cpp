@@ -3,7 +3,9 @@
 #include "api/CLucorAPI.h"
 
 #include "connections/ByteText.h"
+#include "connections/CConnectionBase.h"
 #include "connections/IConnection.h"
+#include "platform/Sleep.h"
 
 namespace lucor {
 
@@ -22,6 +24,20 @@ int FindTerminator(const QByteArray& bytes, const QByteArray& terminators, int f
             return i;
     }
     return -1;
+}
+
+// Bytes are text up to their first NUL byte.
+int TextEnd(const QByteArray& bytes)
+{
+    const int nul = bytes.indexOf('\0');
+    return nul >= 0 ? nul : bytes.size();
+}
+
+// The text of the pending input no later byte can change: cut by a NUL
+// byte, or the peek is full.
+bool TextIsFinal(const QByteArray& peeked)
+{
+    return peeked.size() >= PEEK_SIZE || TextEnd(peeked) < peeked.size();
 }
 
 } // namespace
@@ -52,7 +68,9 @@ bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString&
                 *dropped = bytes;
             return false;
         }
-        connection->WaitForReadyRead(LINE_WAIT);
+        if (peeked.size() >= PEEK_SIZE)
+            break; // a later byte would not be peeked
+        connection->WaitForMoreInput(peeked.size(), LINE_WAIT);
     }
     // Left in place, a full peek without a line end would stall every later
     // read for good.
@@ -74,10 +92,20 @@ bool CLucorAPI::SendAndWait(int tries, double seconds, IConnection* connection, 
         QElapsedTimer clock;
         clock.start();
         connection->Write(bytes);
-        do {
-            connection->WaitForReadyRead(REPLY_POLL);
-            found = BytesToText(connection->Peek(PEEK_SIZE)).contains(expected);
-        } while (!found && connection->IsOpen() && RemainingTime(&clock, seconds) > 0.0);
+        QByteArray peeked = connection->Peek(PEEK_SIZE);
+        found = BytesToText(peeked).contains(expected);
+        while (!found) {
+            if (TextIsFinal(peeked)) {
+                // No later byte can be seen: the try's time passes idle.
+                SleepMilliseconds(CConnectionBase::ToMilliseconds(RemainingTime(&clock, seconds)));
+                break;
+            }
+            connection->WaitForMoreInput(peeked.size(), REPLY_POLL);
+            peeked = connection->Peek(PEEK_SIZE);
+            found = BytesToText(peeked).contains(expected);
+            if (!connection->IsOpen() || RemainingTime(&clock, seconds) <= 0.0)
+                break;
+        }
         // Nothing more comes on a connection the device closed.
         if (!connection->IsOpen())
             break;

@@ -45,6 +45,9 @@ private:
     // closed or that no longer answer.
     void RefreshControllers();
     void WakeStartStop();
+    // One controller's share of a timer pass; whether its transaction still
+    // runs.
+    bool StepController(CLuControllerBase* ctrl, const QElapsedTimer* clock);
     // The process timer pauses while no transaction runs and comes back on
     // its grid when one begins.
     void PauseProcessTimer();

@@ -178,7 +178,8 @@ void CLucorAPIHandler::OnSendSoftwareTrigger(CLuControllerBase* ctrl, int trigge
 }
 
 // One clock for the whole pass: controllers late in the list get what the
-// earlier ones left of the budget.
+// earlier ones left of the budget. A controller a search dropped is still
+// the host's to connect and use, so it is stepped as the listed ones are.
 void CLucorAPIHandler::OnProcessTimer()
 {
     QTimer* timer = m_api->m_timer;
@@ -187,26 +188,32 @@ void CLucorAPIHandler::OnProcessTimer()
     QElapsedTimer clock;
     clock.start();
     bool running = false;
-    std::vector<ILuController*>& controllers = m_api->m_controllers;
-    for (size_t i = 0; i < controllers.size(); ++i) {
-        auto* ctrl = dynamic_cast<CLuControllerBase*>(controllers[i]);
-        if (!ctrl)
-            continue;
-        // A running transaction is stepped also once the device closed the
-        // connection: a reply that came whole before the close still counts.
-        if (ctrl->GetState() == TRANSACTION_STATE_RUNNING) {
-            if (ctrl->TransactionStep(&clock, PROCESS_STEP_TIME))
-                ctrl->SetState(TRANSACTION_STATE_DONE);
-            else if (!ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME))
-                ForgetTransaction(ctrl); // the rest can never come: given up, as a failed wait would
-            else
-                running = true;
+    for (std::vector<ILuController*>* controllers : {&m_api->m_controllers, &m_api->m_droppedControllers}) {
+        for (ILuController* controller : *controllers) {
+            if (auto* ctrl = dynamic_cast<CLuControllerBase*>(controller))
+                running = StepController(ctrl, &clock) || running;
         }
-        if (ctrl->GetTransaction() == 0 && ctrl->IsConnectionOpen(&clock, PROCESS_STEP_TIME))
-            ctrl->PollStatus(&clock, PROCESS_STEP_TIME);
     }
     if (!running)
         PauseProcessTimer();
+}
+
+bool CLucorAPIHandler::StepController(CLuControllerBase* ctrl, const QElapsedTimer* clock)
+{
+    bool running = false;
+    // A running transaction is stepped also once the device closed the
+    // connection: a reply that came whole before the close still counts.
+    if (ctrl->GetState() == TRANSACTION_STATE_RUNNING) {
+        if (ctrl->TransactionStep(clock, PROCESS_STEP_TIME))
+            ctrl->SetState(TRANSACTION_STATE_DONE);
+        else if (!ctrl->IsConnectionOpen(clock, PROCESS_STEP_TIME))
+            ForgetTransaction(ctrl); // the rest can never come: given up, as a failed wait would
+        else
+            running = true;
+    }
+    if (ctrl->GetTransaction() == 0 && ctrl->IsConnectionOpen(clock, PROCESS_STEP_TIME))
+        ctrl->PollStatus(clock, PROCESS_STEP_TIME);
+    return running;
 }
 
 // Until a transaction begins, a pass would only call the idle hooks, which

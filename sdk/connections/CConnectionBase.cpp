@@ -43,9 +43,20 @@ QByteArray CConnectionBase::Read(qint64 maxSize)
     return m_device->read(maxSize);
 }
 
+// Only what is readable when called: Qt's readAll goes on while reads
+// return bytes, which a peer that sends without end keeps them doing.
 QByteArray CConnectionBase::ReadAll()
 {
-    return m_device->readAll();
+    return m_device->read(m_device->bytesAvailable());
+}
+
+// A Qt device's wait is for new data already.
+bool CConnectionBase::WaitForMoreInput(qint64 held, double seconds)
+{
+    if (BytesAvailable() > held)
+        return true;
+    WaitForReadyRead(seconds);
+    return BytesAvailable() > held;
 }
 
 qint64 CConnectionBase::Write(const QByteArray& data)

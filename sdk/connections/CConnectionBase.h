@@ -20,6 +20,7 @@ public:
     QByteArray Read(qint64 maxSize) override;
     QByteArray ReadAll() override;
     qint64 Write(const QByteArray& data) override;
+    bool WaitForMoreInput(qint64 held, double seconds) override;
 
     // A wait in seconds as the milliseconds Qt's waits take: truncated
     // toward zero, and never negative (Qt waits without end for those).

@@ -45,12 +45,17 @@ bool CSerialPort::Flush()
 
 bool CSerialPort::WaitForReadyRead(double seconds)
 {
-    if (BytesAvailable() > 0)
+    return WaitForMoreInput(0, seconds);
+}
+
+bool CSerialPort::WaitForMoreInput(qint64 held, double seconds)
+{
+    if (BytesAvailable() > held)
         return true;
     // Counted in whole steps, so 0.1 s polls five times and 0.05 s three.
     for (int step = 0; step * POLL_SECONDS < seconds; ++step) {
         SleepMilliseconds(POLL_MILLISECONDS);
-        if (BytesAvailable() > 0)
+        if (BytesAvailable() > held)
             return true;
     }
     return false;

@@ -66,6 +66,8 @@ public:
     bool Flush() override;
     // Polls every 20 ms until data is there or the time is used up.
     bool WaitForReadyRead(double seconds) override;
+    // Polls as WaitForReadyRead, for more than held bytes.
+    bool WaitForMoreInput(qint64 held, double seconds) override;
 
     QString GetPortName() const;
 

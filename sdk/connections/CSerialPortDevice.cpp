@@ -41,7 +41,7 @@ bool CSerialPort::CDevice::open(OpenMode mode)
     }
     for (int round = 0; round < DRAIN_ROUNDS && bytesAvailable() > 0; ++round) {
         FlushBuffers();
-        readAll();
+        read(bytesAvailable()); // what is there now: a flooding peer keeps readAll going
         SleepMilliseconds(DRAIN_PAUSE_MILLISECONDS);
     }
     return isOpen();

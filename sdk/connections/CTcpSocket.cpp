@@ -1,10 +1,14 @@
 #include "connections/CTcpSocket.h"
 
+#include "platform/Sleep.h"
+
 namespace lucor {
 
 CTcpSocket::CTcpSocket(const QHostAddress& address, quint16 port)
     : QObject(nullptr), CConnectionBase(&m_socket), m_address(address), m_port(port)
 {
+    // Unbounded, the socket would take in all a flooding peer sends.
+    m_socket.setReadBufferSize(INPUT_LIMIT);
     connect(&m_socket, &QAbstractSocket::stateChanged, this, &CTcpSocket::OnStateChanges);
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, &CTcpSocket::OnError);
 }
@@ -38,6 +42,23 @@ bool CTcpSocket::Close(double seconds)
 bool CTcpSocket::IsOpen() const
 {
     return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+// Qt's own wait would spin until its time is up.
+bool CTcpSocket::WaitForReadyRead(double seconds)
+{
+    if (m_socket.bytesAvailable() >= INPUT_LIMIT)
+        return true;
+    return CConnectionBase::WaitForReadyRead(seconds);
+}
+
+bool CTcpSocket::WaitForMoreInput(qint64 held, double seconds)
+{
+    if (m_socket.bytesAvailable() >= INPUT_LIMIT && m_socket.bytesAvailable() <= held) {
+        SleepMilliseconds(ToMilliseconds(seconds));
+        return false;
+    }
+    return CConnectionBase::WaitForMoreInput(held, seconds);
 }
 
 bool CTcpSocket::Flush()

@@ -22,6 +22,16 @@ public:
     bool Close(double seconds) override;
     bool IsOpen() const override;
     bool Flush() override;
+    // True at once while the input is full: nothing more comes in until
+    // some is read.
+    bool WaitForReadyRead(double seconds) override;
+    // While the input is full nothing more comes in: the time passes idle.
+    bool WaitForMoreInput(qint64 held, double seconds) override;
+
+    // The most input the socket holds: beyond it the peer waits, as TCP
+    // makes it, until the library has taken some. Far above the longest
+    // reply line, so a sound device never waits for it long.
+    static constexpr qint64 INPUT_LIMIT = 64 * 1024;
 
 public slots:
     // Connection points only: errors show as failed opens, short reads and

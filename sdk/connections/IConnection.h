@@ -33,6 +33,10 @@ public:
     // Bytes accepted, or -1; Flush follows every write.
     virtual qint64 Write(const QByteArray& data) = 0;
     virtual bool Flush() = 0;
+    // Whether more than held bytes became readable within the time: input
+    // already looked at does not end the wait early, as it does
+    // WaitForReadyRead on some connections.
+    virtual bool WaitForMoreInput(qint64 held, double seconds) = 0;
 };
 
 } // namespace lucor

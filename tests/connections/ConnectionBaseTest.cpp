@@ -4,9 +4,54 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 
 using namespace lucor;
 using namespace lucor::test;
+
+namespace {
+
+// A line whose peer sends faster than it is read: every read finds the
+// driver's queue full again (up to a total, so that a reader that keeps
+// going comes to an end).
+class CFloodedDevice : public QIODevice
+{
+public:
+    static constexpr qint64 kQueued = 4096;
+    static constexpr qint64 kTotal = 16 * 1024 * 1024;
+
+    CFloodedDevice() { QIODevice::open(ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return kQueued + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = qMin(maxSize, kTotal - m_given);
+        std::memset(data, 'Z', static_cast<size_t>(n));
+        m_given += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_given = 0;
+};
+
+class CFloodedConnection : public CConnectionBase
+{
+public:
+    CFloodedConnection() : CConnectionBase(&m_device) {}
+    bool Open(double) override { return true; }
+    bool Close(double) override { return true; }
+    bool IsOpen() const override { return true; }
+    bool Flush() override { return true; }
+
+private:
+    CFloodedDevice m_device;
+};
+
+} // namespace
 
 TEST(ConnectionBaseTest, SecondsBecomeTruncatedMilliseconds)
 {
@@ -45,4 +90,13 @@ TEST(ConnectionBaseTest, PeekLeavesInputThatReadThenTakes)
     EXPECT_EQ(connection.ReadAll(), QByteArray("VV#"));
     EXPECT_EQ(connection.BytesAvailable(), 0);
     EXPECT_TRUE(connection.Read(10).isEmpty());
+}
+
+TEST(ConnectionBaseTest, ReadAllTakesWhatIsThereNotWhatKeepsComing)
+{
+    CFloodedConnection connection;
+    for (int call = 0; call < 3; ++call) {
+        const qint64 readable = connection.BytesAvailable();
+        EXPECT_EQ(connection.ReadAll().size(), readable) << call;
+    }
 }

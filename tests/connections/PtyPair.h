@@ -30,6 +30,8 @@ public:
     // Hangs the line up, as an unplugged adapter does.
     void CloseMaster();
     int SlaveFd() const { return m_slave; }
+    // The device's end, for a test that plays it from a thread of its own.
+    int MasterFd() const { return m_master; }
     QString SlavePath() const { return m_slavePath; }
 
 private:

@@ -293,6 +293,31 @@ TEST_F(SerialPortTest, WaitForReadyReadPollsEveryTwentyMilliseconds)
     EXPECT_TRUE(port.WaitForReadyRead(0.0));
 }
 
+// A line begun gets its time to end, as on TCP: bytes already held do not
+// cut the reader's waits short. Should the end come later still, the read
+// fails only once it has waited.
+TEST_F(SerialPortTest, ALineBegunIsGivenItsWaitsToEnd)
+{
+    auto line = Line(NODE);
+    CSerialPort port(PORT, SERIAL_SETTINGS_9600_8N1);
+    ASSERT_TRUE(port.Open(0.5));
+    ASSERT_TRUE(line->SendQueued("VV#Nor"));
+    std::thread device([&line] {
+        usleep(5000);
+        line->Send("vake\r");
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QString text;
+    const bool read = CLucorAPI::ReadUntil(&port, text, "\r");
+    const qint64 waited = clock.elapsed();
+    device.join();
+    if (read)
+        EXPECT_EQ(text, "VV#Norvake\r");
+    else
+        EXPECT_GE(waited, 40) << "returned at once on the bytes it had looked at";
+}
+
 TEST_F(SerialPortTest, AHeldLineTakesAWriteNoLongerThanItsTimeout)
 {
     auto line = Line(NODE);

@@ -198,3 +198,39 @@ TEST(TcpExchangeTest, SendAndWaitAgainstADevice)
     device.join();
     close(listener);
 }
+
+// A peer that sends more than the connection holds: the input stops at its
+// limit, a wait on the full input says at once that data is there, and a
+// wait for more than it holds takes its time.
+TEST_F(TcpSocketTest, InputStopsAtItsLimitAndAFullInputIsReadableAtOnce)
+{
+    ASSERT_TRUE(connection->Open(2.0));
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+    peer->write(QByteArray(4 * CTcpSocket::INPUT_LIMIT, 'Z'));
+    peer->flush();
+
+    QElapsedTimer clock;
+    clock.start();
+    while (connection->BytesAvailable() < CTcpSocket::INPUT_LIMIT && clock.elapsed() < ScaledMs(2000)) {
+        connection->WaitForReadyRead(0.02);
+        peer->waitForBytesWritten(0);
+    }
+    EXPECT_EQ(connection->BytesAvailable(), CTcpSocket::INPUT_LIMIT);
+
+    clock.start();
+    EXPECT_TRUE(connection->WaitForReadyRead(2.0));
+    EXPECT_LT(clock.elapsed(), ScaledMs(200)) << "no wait for what cannot come in";
+    EXPECT_EQ(connection->BytesAvailable(), CTcpSocket::INPUT_LIMIT);
+    clock.start();
+    EXPECT_TRUE(connection->WaitForMoreInput(CTcpSocket::INPUT_LIMIT - 1, 2.0));
+    EXPECT_LT(clock.elapsed(), ScaledMs(200)) << "more than that is there";
+    // A caller that waits for more than it holds would poll the full input.
+    clock.start();
+    EXPECT_FALSE(connection->WaitForMoreInput(CTcpSocket::INPUT_LIMIT, 0.2));
+    EXPECT_GE(clock.elapsed(), 200) << "more cannot come in: the time passes";
+
+    EXPECT_EQ(connection->ReadAll().size(), CTcpSocket::INPUT_LIMIT);
+    peer->waitForBytesWritten(0);
+    EXPECT_TRUE(connection->WaitForReadyRead(2.0)) << "the rest comes once it has room";
+}

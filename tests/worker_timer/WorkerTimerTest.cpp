@@ -1,5 +1,6 @@
 // An idle library does not wake its worker thread; a transaction that begins
-// is still stepped by the timer, on its own, until it is done.
+// is still stepped by the timer, on its own, until it is done, also on a
+// controller that a search dropped from the list.
 #include "SimulatedController.h"
 #include "TimeBounds.h"
 
@@ -10,11 +11,26 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <ostream>
+
 using namespace lucor;
 using namespace lucor::sim;
 using namespace lucor::test;
 
 namespace {
+
+// Polled as the program polls, never waited for.
+bool PolledDoneWithin(ILuController* controller, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!controller->IsTransactionDone()) {
+        if (clock.elapsed() > ScaledMs(ms))
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
 
 class WorkerTimerTest : public SimulatedControllerTest
 {
@@ -48,24 +64,61 @@ protected:
         return WorkerWakeUps() - before;
     }
 
-    // Polled as the program polls, never waited for.
-    bool DoneWithin(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!controller->IsTransactionDone()) {
-            if (clock.elapsed() > ScaledMs(ms))
-                return false;
-            QThread::msleep(5);
-        }
-        return true;
-    }
+    bool DoneWithin(int ms) { return PolledDoneWithin(controller, ms); }
 
     CLuControllerNWLUX* controller = nullptr;
     long workerTid = 0;
 };
 
+// A controller that is not connected when a search runs leaves the list, but
+// its handle stays the host's: connected again, its transactions are the
+// timer's to step as before.
+struct DroppedCase
+{
+    const char* name;
+    ControllerKind kind;
+    int searchedKinds; // that leave this controller's kind out
+};
+
+void PrintTo(const DroppedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DroppedControllerTimerTest : public SimulatedControllerTest, public ::testing::WithParamInterface<DroppedCase>
+{
+};
+
+const DroppedCase kDroppedCases[] = {
+    {"Serial", ControllerKind::Serial, CONNECTION_NETWORK},
+    {"Network", ControllerKind::Network, CONNECTION_SERIAL},
+};
+
 } // namespace
+
+TEST_P(DroppedControllerTimerTest, ItsTransactionIsSteppedAfterItConnectsAgain)
+{
+    LinkSerialPorts();
+    const bool network = GetParam().kind == ControllerKind::Network;
+    const int index = network ? simulator.AddNetworkController(DefaultNetworkConfig(0))
+                              : simulator.AddSerialController(DefaultSerialConfig(0));
+    ASSERT_EQ(index, 0) << qPrintable(simulator.LastError());
+    ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
+    CLuControllerNWLUX* dropped = AddController(0);
+    ASSERT_NE(dropped, nullptr);
+
+    ASSERT_TRUE(api->FindControllers(GetParam().searchedKinds, "NWLUX"));
+    ASSERT_TRUE(api->GetAllControllers().empty()) << "the search dropped it";
+
+    ASSERT_TRUE(dropped->Connect());
+    ASSERT_TRUE(dropped->BeginTransaction(TRANSACTION_READ_PARAMS));
+    EXPECT_TRUE(PolledDoneWithin(dropped, 2000)) << "never stepped by the timer";
+    EXPECT_TRUE(dropped->WaitForTransaction());
+    dropped->Disconnect();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DroppedControllerTimerTest, ::testing::ValuesIn(kDroppedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorkerTimerTest, AnIdleWorkerSleeps)
 {
