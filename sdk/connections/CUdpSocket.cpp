@@ -141,6 +141,18 @@ qint64 CUdpSocket::readDatagram(char* data, qint64 maxSize, QHostAddress* addres
     return socket->readDatagram(data, maxSize, address, port);
 }
 
+QNetworkDatagram CUdpSocket::receiveDatagram()
+{
+    m_pendingSocket = nullptr;
+    if (IsBound(this) && QUdpSocket::hasPendingDatagrams())
+        return QUdpSocket::receiveDatagram();
+    for (QUdpSocket* socket : qAsConst(m_broadcastSockets)) {
+        if (IsBound(socket) && socket->hasPendingDatagrams())
+            return socket->receiveDatagram();
+    }
+    return QNetworkDatagram();
+}
+
 void CUdpSocket::OnBroadcastReceive()
 {
     emit readyRead();

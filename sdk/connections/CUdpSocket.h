@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkDatagram>
 #include <QString>
 #include <QUdpSocket>
 
@@ -36,6 +37,10 @@ public:
     qint64 pendingDatagramSize();
     // One datagram, with its real sender; 0 when none is pending.
     qint64 readDatagram(char* data, qint64 maxSize, QHostAddress* address = nullptr, quint16* port = nullptr);
+    // The next datagram of any size, empty ones included, this socket's own
+    // first, with its real sender; an invalid one when none is pending. For
+    // readers that show what arrives rather than loop on sizes.
+    QNetworkDatagram receiveDatagram();
 
 public slots:
     void OnBroadcastReceive();
