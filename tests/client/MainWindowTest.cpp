@@ -486,24 +486,26 @@ protected:
         WindowTest::TearDown();
     }
     // A click on the logo; the text of the message box it brought up, if
-    // any.
+    // any. The watch goes with the click, whether or not a box came up.
     QString ClickLogo()
     {
         QString shown;
-        bool answered = false;
-        OnNextModal([&](QWidget* modal) {
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == window.get())
+                return;
             if (QMessageBox* box = ExpectMessageBox(modal)) {
                 shown = box->text();
                 box->close();
             }
-            answered = true;
         });
+        watch.start();
         QLabel* logo = window->label_8;
         // Over the middle of the image, which starts at the label's left.
         QTest::mouseClick(logo, Qt::LeftButton, Qt::NoModifier,
                           QPoint(logo->contentsRect().left() + 90, logo->height() / 2));
-        // Without a message box the wait ends with its time.
-        WaitUntil([&] { return answered; }, 300);
         return shown;
     }
 };
