@@ -6,6 +6,7 @@
 #include "main/CTriggerWidget.h"
 #include "main/DeviceText.h"
 #include "main/DropDownKeys.h"
+#include "main/ExternalLink.h"
 #include "main/FormFit.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QHeaderView>
 #include <QShortcut>
 #include <QTimer>
+#include <QUrl>
 
 namespace lucor {
 
@@ -138,6 +140,10 @@ void CLucorClient::ConnectSignals()
     connect(m_openButton, &QPushButton::clicked, this, &CLucorClient::OnOpenParams);
     connect(m_saveButton, &QPushButton::clicked, this, &CLucorClient::OnSaveParams);
     connect(m_modeCB, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &CLucorClient::OnModeChanged);
+    // The logo's link opens outside the program, and the user is told when
+    // nothing can open it.
+    label_8->setOpenExternalLinks(false);
+    connect(label_8, &QLabel::linkActivated, this, [this](const QString& link) { OpenExternalLink(QUrl(link), this); });
 }
 
 void CLucorClient::InstallShortcuts()

@@ -1,7 +1,9 @@
 #include "main/DialogPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 
@@ -36,9 +38,7 @@ int Clamp(int wanted, int length, int first, int last)
     return std::max(first, std::min(wanted, last + 1 - length));
 }
 
-} // namespace
-
-void PlaceOnParentScreen(QWidget& dialog)
+void Place(QWidget& dialog)
 {
     const QWidget* parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
     QScreen* screen = parent ? ScreenShowing(*parent) : QGuiApplication::primaryScreen();
@@ -47,7 +47,9 @@ void PlaceOnParentScreen(QWidget& dialog)
     const QRect area = screen->availableGeometry();
 
     // The size it is about to be shown at: its layout may still make it
-    // larger.
+    // larger. Until the dialog is shown, what its hidden widgets (pages
+    // not current) came to hold has not reached its layout; as it is
+    // shown, it has.
     dialog.ensurePolished();
     if (QLayout* layout = dialog.layout())
         layout->activate();
@@ -73,8 +75,75 @@ void PlaceOnParentScreen(QWidget& dialog)
     const QPoint centre = parent ? parent->frameGeometry().center() : area.center();
     const int x = Clamp(centre.x() - outer.width() / 2, outer.width(), area.left(), area.right());
     const int y = Clamp(centre.y() - outer.height() / 2, outer.height(), area.top(), area.bottom());
-    // A window's position is that of its frame.
-    dialog.move(x, y);
+    // A window's position is that of its frame. Once the dialog has a
+    // native window whose frame Qt has not learnt yet, a move places its
+    // client area instead.
+    const bool frameUnknown =
+        dialog.testAttribute(Qt::WA_WState_Created) && dialog.frameGeometry() == dialog.geometry();
+    dialog.move(frameUnknown ? QPoint(x + frame.left(), y + frame.top()) : QPoint(x, y));
+}
+
+// Places the dialog again as it is shown, when its layout has taken every
+// widget it holds, and moves it back onto the screen when it grows while
+// shown.
+class CScreenKeeper : public QObject
+{
+public:
+    explicit CScreenKeeper(QWidget& dialog) : QObject(&dialog), m_dialog(dialog)
+    {
+        setObjectName(Name());
+        dialog.installEventFilter(this);
+    }
+
+    static QString Name() { return QStringLiteral("lucor_screen_keeper"); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &m_dialog || m_placing)
+            return false;
+        m_placing = true;
+        if (event->type() == QEvent::Show) {
+            // Its widgets are shown now, just before the dialog appears:
+            // its layout takes them all in and gives the size it is shown
+            // with.
+            Place(m_dialog);
+        } else if (event->type() == QEvent::Resize && m_dialog.isVisible()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() > resize->oldSize().width() ||
+                resize->size().height() > resize->oldSize().height())
+                KeepOnScreen();
+        }
+        m_placing = false;
+        return false;
+    }
+
+private:
+    // As little a move as brings the frame inside the available area.
+    void KeepOnScreen()
+    {
+        QScreen* screen = ScreenShowing(m_dialog);
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const QRect frame = m_dialog.frameGeometry();
+        if (area.contains(frame))
+            return;
+        m_dialog.move(Clamp(frame.x(), frame.width(), area.left(), area.right()),
+                      Clamp(frame.y(), frame.height(), area.top(), area.bottom()));
+    }
+
+    QWidget& m_dialog;
+    bool m_placing = false;
+};
+
+} // namespace
+
+void PlaceOnParentScreen(QWidget& dialog)
+{
+    // Without a meta-object of its own the keeper is found by its name.
+    if (!dialog.findChild<QObject*>(CScreenKeeper::Name(), Qt::FindDirectChildrenOnly))
+        new CScreenKeeper(dialog);
+    Place(dialog);
 }
 
 } // namespace lucor

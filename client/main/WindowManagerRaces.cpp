@@ -2,7 +2,10 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
+#include <QSet>
 #include <QWindow>
 
 #include <cstdint>
@@ -26,22 +29,39 @@ struct XError
 constexpr uint8_t kBadWindow = 3;
 constexpr uint8_t kTranslateCoordinates = 40;
 
-bool IsOwnWindow(uint32_t id)
+// Every native window the program has made, kept once it is gone: X answers
+// BadWindow only about a window that is gone, and one of the program's own
+// is still the program's to report.
+QSet<uint32_t>& OwnWindows()
 {
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        // winId() would make a native window for one that has none.
-        if (window->handle() && window->winId() == id)
-            return true;
-    }
-    return false;
+    static QSet<uint32_t> ids;
+    return ids;
 }
 
-class CWindowManagerRaceFilter : public QAbstractNativeEventFilter
+void Remember(const QWindow& window)
+{
+    // winId() would make a native window for one that has none.
+    if (window.handle())
+        OwnWindows().insert(static_cast<uint32_t>(window.winId()));
+}
+
+class CWindowManagerRaceFilter : public QObject, public QAbstractNativeEventFilter
 {
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override
     {
         return IsWindowManagerRace(eventType, message);
+    }
+
+    // Each native window as it is made.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface &&
+            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+            if (auto* window = qobject_cast<QWindow*>(watched))
+                Remember(*window);
+        }
+        return false;
     }
 };
 
@@ -54,14 +74,22 @@ bool IsWindowManagerRace(const QByteArray& eventType, const void* message)
     XError error;
     std::memcpy(&error, message, sizeof error);
     return error.responseType == 0 && error.errorCode == kBadWindow && error.majorCode == kTranslateCoordinates &&
-           !IsOwnWindow(error.resourceId);
+           !OwnWindows().contains(error.resourceId);
 }
 
 void QuietWindowManagerRaces()
 {
     static CWindowManagerRaceFilter filter;
-    if (QCoreApplication* application = QCoreApplication::instance())
-        application->installNativeEventFilter(&filter);
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return;
+    // Installed once; the windows made before it are remembered now.
+    application->removeNativeEventFilter(&filter);
+    application->removeEventFilter(&filter);
+    for (const QWindow* window : QGuiApplication::allWindows())
+        Remember(*window);
+    application->installNativeEventFilter(&filter);
+    application->installEventFilter(&filter);
 }
 
 } // namespace lucor

@@ -10,11 +10,13 @@ namespace lucor {
 // before the next step names it: X answers that step with BadWindow, and Qt
 // prints it, though it only means that no window of the program is there.
 // Whether the native event is that answer: a BadWindow error of a
-// TranslateCoordinates request about a window that is not the program's.
+// TranslateCoordinates request about a window the program never made (one
+// it made and has destroyed since is still its own).
 bool IsWindowManagerRace(const QByteArray& eventType, const void* message);
 
 // Keeps those answers off the program's terminal; every other X error is
-// reported as before.
+// reported as before. From here on it remembers each window the program
+// makes.
 void QuietWindowManagerRaces();
 
 } // namespace lucor

@@ -6,6 +6,7 @@
 #include "platform/Sleep.h"
 
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -72,17 +73,13 @@ void CUdpDlg::OnSend()
 
 void CUdpDlg::OnReceived()
 {
-    while (m_socket.hasPendingDatagrams()) {
-        const qint64 size = m_socket.pendingDatagramSize();
-        if (size <= 0)
-            break;
-        QByteArray datagram(static_cast<int>(size), '\0');
-        QHostAddress sender;
-        quint16 senderPort = 0;
-        const qint64 read = m_socket.readDatagram(datagram.data(), size, &sender, &senderPort);
-        datagram.truncate(static_cast<int>(qMax<qint64>(read, 0)));
-        AppendReceived(tr("[Received from IP Address:%1, UDP Port:%2]").arg(sender.toString()).arg(senderPort));
-        AppendReceived(BytesToText(datagram));
+    // Empty datagrams too: the terminal shows whatever arrived.
+    for (QNetworkDatagram datagram = m_socket.receiveDatagram(); datagram.isValid();
+         datagram = m_socket.receiveDatagram()) {
+        AppendReceived(tr("[Received from IP Address:%1, UDP Port:%2]")
+                           .arg(datagram.senderAddress().toString())
+                           .arg(datagram.senderPort()));
+        AppendReceived(BytesToText(datagram.data()));
     }
 }
 

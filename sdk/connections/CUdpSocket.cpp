@@ -182,6 +182,18 @@ void CUdpSocket::RequestReceiveBufferSize(int bytes)
     }
 }
 
+QNetworkDatagram CUdpSocket::receiveDatagram()
+{
+    m_pendingSocket = nullptr;
+    if (IsBound(this) && QUdpSocket::hasPendingDatagrams())
+        return QUdpSocket::receiveDatagram();
+    for (QUdpSocket* socket : qAsConst(m_broadcastSockets)) {
+        if (IsBound(socket) && socket->hasPendingDatagrams())
+            return socket->receiveDatagram();
+    }
+    return QNetworkDatagram();
+}
+
 void CUdpSocket::OnBroadcastReceive()
 {
     emit readyRead();

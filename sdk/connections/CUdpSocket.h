@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkDatagram>
 #include <QString>
 #include <QUdpSocket>
 
@@ -45,6 +46,10 @@ public:
     // Asks for receive buffers of this size, for this socket and every
     // per-interface one (after the bind); the system may grant less.
     void RequestReceiveBufferSize(int bytes);
+    // The next datagram of any size, empty ones included, this socket's own
+    // first, with its real sender; an invalid one when none is pending. For
+    // readers that show what arrives rather than loop on sizes.
+    QNetworkDatagram receiveDatagram();
 
 public slots:
     void OnBroadcastReceive();

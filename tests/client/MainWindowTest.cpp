@@ -4,9 +4,12 @@
 #include "tools/CDidDlg.h"
 
 #include <QColor>
+#include <QDesktopServices>
 #include <QImage>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QShortcut>
+#include <QUrl>
 
 namespace lucor::test {
 namespace {
@@ -79,7 +82,9 @@ TEST_F(MainWindow, FormWidgetsAndLook)
     EXPECT_EQ(w.m_logPriorityBox->itemText(2), "Error");
     EXPECT_EQ(w.m_logList->font().pointSize(), 9);
     EXPECT_TRUE(w.m_logList->isSortingEnabled());
-    EXPECT_TRUE(w.label_8->openExternalLinks());
+    // The logo's link is the mouse's to follow; the window opens it itself
+    // (MakersLogo below).
+    EXPECT_TRUE(w.label_8->textInteractionFlags() & Qt::LinksAccessibleByMouse);
     // Device texts are never taken for markup.
     for (QLabel* field : {w.m_typeLabel, w.m_userNameLabel, w.m_lightIdLabel, w.m_lightVendorLabel, w.m_descLink})
         EXPECT_EQ(field->textFormat(), Qt::PlainText) << field->objectName().toStdString();
@@ -471,6 +476,77 @@ TEST_F(MainWindow, SilentDeviceIsAbortedAfterTheTimeLimit)
 }
 
 // A controller is listed, none selected.
+// The maker's logo links to the web site, which opens outside the program.
+class MakersLogo : public WindowTest
+{
+protected:
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        WindowTest::TearDown();
+    }
+    // A click on the logo; the text of the message box it brought up, if
+    // any. The watch goes with the click, whether or not a box came up.
+    QString ClickLogo()
+    {
+        QString shown;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == window.get())
+                return;
+            if (QMessageBox* box = ExpectMessageBox(modal)) {
+                shown = box->text();
+                box->close();
+            }
+        });
+        watch.start();
+        QLabel* logo = window->label_8;
+        // Over the middle of the image, which starts at the label's left.
+        QTest::mouseClick(logo, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(logo->contentsRect().left() + 90, logo->height() / 2));
+        return shown;
+    }
+};
+
+// Opened where the desktop has a handler for the address: nothing is shown.
+class CLinkReceiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void Open(const QUrl& address) { opened << address; }
+};
+
+TEST_F(MakersLogo, OpensTheWebSiteOutsideTheProgram)
+{
+    CLinkReceiver receiver;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &receiver, "Open");
+    EXPECT_EQ(ClickLogo().toStdString(), "");
+    EXPECT_EQ(receiver.opened, QList<QUrl>{QUrl("https://www.vantrel.example/")});
+}
+
+TEST_F(MakersLogo, WithoutABrowserAMessageBoxNamesTheAddress)
+{
+    // No opener on the search path and none named: nothing can take it.
+    QTemporaryDir nothing;
+    ASSERT_TRUE(nothing.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const bool hadBrowser = qEnvironmentVariableIsSet("BROWSER");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(nothing.path()));
+    qunsetenv("BROWSER");
+    const QString shown = ClickLogo();
+    qputenv("PATH", path);
+    if (hadBrowser)
+        qputenv("BROWSER", browser);
+    EXPECT_EQ(shown.toStdString(), "No web browser could open https://www.vantrel.example/.");
+}
+
 class MainWindowNothingSelected : public WindowTest
 {
 protected:
@@ -614,3 +690,5 @@ TEST_F(MainWindow, SelectingAnotherControllerRebuildsThePanels)
 
 } // namespace
 } // namespace lucor::test
+
+#include "MainWindowTest.moc"

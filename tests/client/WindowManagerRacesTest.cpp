@@ -35,9 +35,15 @@ constexpr uint32_t kForeignWindow = 0x20012f;
 
 TEST(WindowManagerRaces, OnlyAGoneForeignWindowInATranslationIsQuiet)
 {
-    QWidget own;
-    own.show();
-    const auto ownId = static_cast<uint32_t>(own.windowHandle()->winId());
+    QuietWindowManagerRaces();
+    // X answers BadWindow only about a window that is gone: one of the
+    // program's own that it has destroyed is still its own.
+    uint32_t ownId = 0;
+    {
+        QWidget own;
+        own.show();
+        ownId = static_cast<uint32_t>(own.windowHandle()->winId());
+    }
     ASSERT_NE(ownId, kForeignWindow);
 
     struct Case
@@ -50,7 +56,7 @@ TEST(WindowManagerRaces, OnlyAGoneForeignWindowInATranslationIsQuiet)
     const QByteArray xcb("xcb_generic_event_t");
     const Case cases[] = {
         {"gone frame in a translation", xcb, XMessage(kError, kBadWindow, kForeignWindow, kTranslateCoordinates), true},
-        {"own window in a translation", xcb, XMessage(kError, kBadWindow, ownId, kTranslateCoordinates), false},
+        {"gone own window in a translation", xcb, XMessage(kError, kBadWindow, ownId, kTranslateCoordinates), false},
         {"gone window in another request", xcb, XMessage(kError, kBadWindow, kForeignWindow, kGetGeometry), false},
         {"another error of a translation", xcb, XMessage(kError, kBadMatch, kForeignWindow, kTranslateCoordinates),
          false},

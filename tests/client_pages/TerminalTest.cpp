@@ -172,15 +172,16 @@ TEST_F(Terminal, ReceivedDatagramsArePlainTextUpToTheirFirstZeroByte)
     peer.readDatagram(sent.data(), sent.size(), &from, &fromPort);
     EXPECT_EQ(sent, QByteArray("a\nb \xE9?"));
 
-    // Several at once: each with its own sender line.
+    // Several at once: each with its own sender line, an empty one too.
     for (const QByteArray& datagram :
          {QByteArray("AB\0CD", 5), QByteArray("<b>bold</b> &amp;"), QByteArray(), QByteArray("\xE9t\xE9")})
         peer.writeDatagram(datagram, from, fromPort);
     ASSERT_TRUE(WaitForReceived(QString::fromLatin1("\xE9t\xE9")));
     const QString sender = QStringLiteral("[Received from IP Address:127.0.0.1, UDP Port:%1]").arg(peer.localPort());
-    EXPECT_EQ(
-        Received(),
-        QStringList({sender, "AB", sender, "<b>bold</b> &amp;", sender, QString::fromLatin1("\xE9t\xE9")}).join('\n'));
+    EXPECT_EQ(Received().toStdString(),
+              QStringList({sender, "AB", sender, "<b>bold</b> &amp;", sender, "", sender, QString::fromLatin1("\xE9t\xE9")})
+                  .join('\n')
+                  .toStdString());
 }
 
 TEST_F(Terminal, SerialCommandAndAnswer)

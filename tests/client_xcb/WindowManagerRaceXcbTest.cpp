@@ -1,7 +1,8 @@
 // On a real X server: a modal dialog that hides while the pointer is over a
 // window of another client, which that client destroys while Qt walks down
 // to it, as a window manager destroys the dialog's frame. The program's
-// terminal stays quiet. Runs under xvfb-run with the xcb platform, inside a
+// terminal stays quiet; it is not quiet when the window that went was one
+// of the program's own. Runs under xvfb-run with the xcb platform, inside a
 // private network namespace (the terminal broadcasts).
 #include "ClientTestSupport.h"
 #include "main/CLucorClient.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -30,6 +32,8 @@ struct CForeignClient
     xcb_window_t root = 0;
     xcb_window_t window = 0;
     std::atomic<bool> armed{false};
+    // The program's own connection, as its last translation named it.
+    xcb_connection_t* program = nullptr;
     std::atomic<int> destroyed{0};
 
     void RoundTrip() const { free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)); }
@@ -49,6 +53,8 @@ extern "C" xcb_translate_coordinates_cookie_t xcb_translate_coordinates_unchecke
     using Real = xcb_translate_coordinates_cookie_t (*)(xcb_connection_t*, xcb_window_t, xcb_window_t, int16_t,
                                                         int16_t);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "xcb_translate_coordinates_unchecked"));
+    if (c != g_foreign.connection)
+        g_foreign.program = c;
     if (g_foreign.armed && c != g_foreign.connection && dst == g_foreign.window) {
         g_foreign.armed = false;
         xcb_destroy_window(g_foreign.connection, g_foreign.window);
@@ -62,12 +68,17 @@ namespace lucor::test {
 namespace {
 
 QStringList g_xcbErrors;
+// While a case expects errors, they are collected but not printed: any X
+// error on the terminal fails the program's run.
+bool g_xcbErrorsExpected = false;
 
 void CollectXcbErrors(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    if (message.contains(QLatin1String("XCB error")))
+    const bool xcbError = message.contains(QLatin1String("XCB error"));
+    if (xcbError)
         g_xcbErrors << message;
-    fprintf(stderr, "%s\n", qPrintable(message));
+    if (!xcbError || !g_xcbErrorsExpected)
+        fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 // The program's own filter, the other client's window, and the X errors
@@ -88,6 +99,7 @@ protected:
     }
     void TearDown() override
     {
+        g_xcbErrorsExpected = false;
         qInstallMessageHandler(m_previous);
         g_foreign.armed = false;
         xcb_disconnect(g_foreign.connection);
@@ -149,6 +161,39 @@ TEST_F(WindowManagerRaceXcb, HidingAModalDialogOverAWindowThatGoesMeanwhileStays
     EXPECT_FALSE(dialog.isVisible());
     LetErrorsArrive();
     ExpectQuietAfterTheWalk();
+}
+
+// A window of the program's own that the program has destroyed is no
+// window manager's: X's answer to a translation about it is the program's
+// fault, and shows. Qt's own walk never names a window it knows, so the
+// translation is asked on Qt's connection, taken from its walk as a modal
+// dialog hides.
+TEST_F(WindowManagerRaceXcb, AnErrorAboutAGoneWindowOfTheProgramsOwnIsPrinted)
+{
+    g_xcbErrorsExpected = true;
+    QDialog dialog;
+    dialog.setModal(true);
+    dialog.setGeometry(150, 150, 300, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    g_foreign.program = nullptr;
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    ASSERT_NE(g_foreign.program, nullptr) << "Qt did not walk the window tree";
+
+    xcb_window_t gone = 0;
+    {
+        QWidget own;
+        own.setGeometry(100, 100, 200, 200);
+        own.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&own));
+        gone = static_cast<xcb_window_t>(own.winId());
+    }
+    xcb_translate_coordinates_unchecked(g_foreign.program, g_foreign.root, gone, 0, 0);
+    xcb_flush(g_foreign.program);
+    LetErrorsArrive();
+    ASSERT_EQ(g_xcbErrors.size(), 1) << qPrintable(g_xcbErrors.join(QLatin1Char('\n')));
+    EXPECT_TRUE(g_xcbErrors[0].contains(QRegularExpression("BadWindow.*major code: 40")))
+        << qPrintable(g_xcbErrors[0]);
 }
 
 // The terminal as F3 opens it, closed with Escape after a datagram.

@@ -3,6 +3,7 @@
 #include "UdpHelpers.h"
 
 #include <QCoreApplication>
+#include <QNetworkDatagram>
 
 #include <thread>
 
@@ -151,6 +152,38 @@ TEST_F(UdpSocketTest, AWaitEndsWhenADatagramArrivesAnywhereOrAtItsTime)
     clock.restart();
     EXPECT_TRUE(socket.WaitForDatagrams(1000)) << "a datagram already there";
     EXPECT_LT(clock.elapsed(), ScaledMs(200));
+}
+
+// A reader that shows what arrives takes empty datagrams as well, each
+// with its sender, this socket's own first.
+TEST_F(UdpSocketTest, ReceivedDatagramsIncludeEmptyOnes)
+{
+    SendFrom("10.231.1.2", QByteArray(), "10.231.1.1", InterfacePort("10.231.1.1"));
+    const quint16 interfaceSender = senderPort;
+    SendFrom("10.231.0.2", QByteArray(), "10.231.0.1", socket.localPort());
+    const quint16 ownSender = senderPort;
+    SendFrom("10.231.1.2", "VV#Norvake", "10.231.1.1", InterfacePort("10.231.1.1"));
+    QThread::msleep(50);
+
+    struct Got
+    {
+        QByteArray data;
+        QHostAddress from;
+        int port;
+        bool operator==(const Got& other) const
+        {
+            return data == other.data && from == other.from && port == other.port;
+        }
+    };
+    QList<Got> got;
+    for (QNetworkDatagram datagram = socket.receiveDatagram(); datagram.isValid() && got.size() < 10;
+         datagram = socket.receiveDatagram())
+        got.append(Got{datagram.data(), datagram.senderAddress(), datagram.senderPort()});
+    const QList<Got> expected{{QByteArray(), QHostAddress("10.231.0.2"), ownSender},
+                              {QByteArray(), QHostAddress("10.231.1.2"), interfaceSender},
+                              {"VV#Norvake", QHostAddress("10.231.1.2"), senderPort}};
+    EXPECT_TRUE(got == expected) << got.size() << " datagrams";
+    EXPECT_FALSE(socket.hasPendingDatagrams());
 }
 
 TEST_F(UdpSocketTest, CloseForgetsTheChosenSocketAndBindMakesThemAgain)
