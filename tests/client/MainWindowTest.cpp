@@ -1,15 +1,20 @@
 // The main window with stand-in controllers: form, start-up state, list,
 // enabled states and the transactions it runs.
 #include "WindowFixture.h"
+#include "main/ExternalLink.h"
 #include "tools/CDidDlg.h"
 
 #include <QColor>
-#include <QDesktopServices>
+#include <QFile>
 #include <QImage>
+#include <QPointer>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QShortcut>
 #include <QUrl>
+
+#include <signal.h>
 
 namespace lucor::test {
 namespace {
@@ -476,18 +481,55 @@ TEST_F(MainWindow, SilentDeviceIsAbortedAfterTheTimeLimit)
 }
 
 // A controller is listed, none selected.
-// The maker's logo links to the web site, which opens outside the program.
+// The maker's logo links to the web site, which the desktop's opener, found
+// on the search path, opens outside the program.
 class MakersLogo : public WindowTest
 {
 protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        ASSERT_TRUE(openers.isValid());
+        path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(openers.path()));
+    }
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        qputenv("PATH", path);
         WindowTest::TearDown();
     }
-    // A click on the logo; the text of the message box it brought up, if
-    // any. The watch goes with the click, whether or not a box came up.
-    QString ClickLogo()
+    // An opener that writes down its arguments and where its output goes,
+    // then ends with the exit code.
+    void InstallOpener(int exitCode) { InstallOpener("/bin/sh", exitCode); }
+    void InstallOpener(const char* interpreter, int exitCode)
+    {
+        QFile script(openers.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!%1\n"
+                                    "PATH=/usr/bin:/bin\n"
+                                    "echo 'opened' ; echo 'opened' >&2\n"
+                                    "streams=$(readlink /proc/$$/fd/1 /proc/$$/fd/2)\n"
+                                    "{ echo \"$$\"; echo \"$#\"; printf '%s\\n' \"$@\" \"$streams\"; } > '%2.part'\n"
+                                    "mv '%2.part' '%2'\n"
+                                    "exit %3\n")
+                         .arg(QString::fromLatin1(interpreter), Received(), QString::number(exitCode))
+                         .toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(script.permissions() | QFile::ExeOwner));
+    }
+    QString Received() const { return openers.filePath("received"); }
+    // What the opener wrote down: its process id, the argument count, each
+    // argument, then where its output and its errors went.
+    QStringList Record() const
+    {
+        QFile file(Received());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // The text of the message box that came up while the condition was
+    // awaited, if any; the box is closed.
+    QString BoxWhile(const std::function<void()>& action, const std::function<bool()>& until)
     {
         QString shown;
         QTimer watch;
@@ -502,49 +544,91 @@ protected:
             }
         });
         watch.start();
-        QLabel* logo = window->label_8;
-        // Over the middle of the image, which starts at the label's left.
-        QTest::mouseClick(logo, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(logo->contentsRect().left() + 90, logo->height() / 2));
+        action();
+        EXPECT_TRUE(WaitUntil([&] { return !shown.isEmpty() || until(); }, 5000));
         return shown;
     }
-};
+    // A click on the logo; the text of the message box it brought up, if
+    // any, once the opener has written down what it was given.
+    QString ClickLogo()
+    {
+        return BoxWhile(
+            [&] {
+                QLabel* logo = window->label_8;
+                // Over the middle of the image, which starts at the label's left.
+                QTest::mouseClick(logo, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(logo->contentsRect().left() + 90, logo->height() / 2));
+            },
+            [&] { return QFile::exists(Received()); });
+    }
+    // Until the opener the click started has ended and the program has
+    // dealt with its end, so that no case leaves one behind.
+    void AwaitOpenerEnd()
+    {
+        const pid_t pid = Record().value(0).toInt();
+        ASSERT_GT(pid, 0);
+        // Reaped as it ends; its end is then handled by the next events.
+        EXPECT_TRUE(WaitUntil([pid] { return kill(pid, 0) != 0; }));
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
-// Opened where the desktop has a handler for the address: nothing is shown.
-class CLinkReceiver : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void Open(const QUrl& address) { opened << address; }
+    QTemporaryDir openers;
+    QByteArray path;
+    const QString site = QStringLiteral("https://www.vantrel.example/");
 };
 
 TEST_F(MakersLogo, OpensTheWebSiteOutsideTheProgram)
 {
-    CLinkReceiver receiver;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &receiver, "Open");
+    InstallOpener(0);
     EXPECT_EQ(ClickLogo().toStdString(), "");
-    EXPECT_EQ(receiver.opened, QList<QUrl>{QUrl("https://www.vantrel.example/")});
+    EXPECT_EQ(Record().mid(1).join(' ').toStdString(), "1 https://www.vantrel.example/ /dev/null /dev/null");
+    AwaitOpenerEnd();
 }
 
 TEST_F(MakersLogo, WithoutABrowserAMessageBoxNamesTheAddress)
 {
-    // No opener on the search path and none named: nothing can take it.
-    QTemporaryDir nothing;
-    ASSERT_TRUE(nothing.isValid());
-    const QByteArray path = qgetenv("PATH");
-    const bool hadBrowser = qEnvironmentVariableIsSet("BROWSER");
-    const QByteArray browser = qgetenv("BROWSER");
-    qputenv("PATH", QFile::encodeName(nothing.path()));
-    qunsetenv("BROWSER");
-    const QString shown = ClickLogo();
-    qputenv("PATH", path);
-    if (hadBrowser)
-        qputenv("BROWSER", browser);
-    EXPECT_EQ(shown.toStdString(), "No web browser could open https://www.vantrel.example/.");
+    EXPECT_EQ(ClickLogo().toStdString(), "No web browser could open https://www.vantrel.example/.");
+}
+
+// The opener's verdict decides: a box names the address whenever it could
+// not be started or reports a failure, none when it opened the address.
+TEST_F(MakersLogo, AMessageBoxNamesTheAddressUnlessTheOpenerSucceeds)
+{
+    const QString failed = QStringLiteral("No web browser could open %1.");
+    const struct
+    {
+        const char* what;
+        const char* interpreter; // null: no opener on the search path
+        int exitCode;
+        const char* address;
+        bool boxed;
+    } rows[] = {
+        {"opened", "/bin/sh", 0, "https://www.vantrel.example/", false},
+        {"no method available", "/bin/sh", 3, "https://www.vantrel.example/", true},
+        {"action failed", "/bin/sh", 4, "https://www.vantrel.example/", true},
+        {"opener cannot start", "/nonexistent/sh", 0, "https://www.vantrel.example/", true},
+        {"no opener", nullptr, 0, "https://www.vantrel.example/", true},
+        // One argument, never read by a shell.
+        {"address with shell characters", "/bin/sh", 0, "https://www.vantrel.example/a?b=1&c=$(false);d 'e'", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(openers.filePath("xdg-open"));
+        QFile::remove(Received());
+        if (row.interpreter)
+            InstallOpener(row.interpreter, row.exitCode);
+        const QUrl address(QString::fromUtf8(row.address));
+        QPointer<QProcess> opener;
+        const QString shown = BoxWhile([&] { opener = OpenExternalLink(address, window.get()); },
+                                       [&] { return !opener; });
+        EXPECT_TRUE(WaitUntil([&] { return !opener; }));
+        EXPECT_EQ(shown.toStdString(), row.boxed ? failed.arg(address.toString()).toStdString() : "");
+        if (row.interpreter && std::string(row.interpreter) == "/bin/sh") {
+            EXPECT_EQ(Record().value(1), "1");
+            EXPECT_EQ(Record().value(2), address.toString(QUrl::FullyEncoded));
+        }
+    }
 }
 
 class MainWindowNothingSelected : public WindowTest
