@@ -499,7 +499,8 @@ protected:
         WindowTest::TearDown();
     }
     // An opener that writes down its arguments and where its output goes,
-    // then ends with the exit code.
+    // then ends with the exit code. It finds its own tools on a search path
+    // of its own, and talks on both streams as a failing opener does.
     void InstallOpener(int exitCode) { InstallOpener("/bin/sh", exitCode); }
     void InstallOpener(const char* interpreter, int exitCode)
     {
