@@ -354,10 +354,10 @@ TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyKeepThePauseBeforeTheHandOver
 
 TEST_F(DiscoveryTest, ABurstOfRepliesFromManyControllersIsListedWholeInOneSearch)
 {
-    constexpr int kControllers = 500;
+    const int controllers = ManyControllersForAFixedSchedule();
     ASSERT_TRUE(MakeManyControllersLink(links));
     std::set<std::string> macs;
-    for (int n = 0; n < kControllers; ++n) {
+    for (int n = 0; n < controllers; ++n) {
         const ControllerConfig config = OnManyControllersLink(n);
         ASSERT_GE(AddNetwork(config), 0);
         macs.insert(config.mac.toStdString());
