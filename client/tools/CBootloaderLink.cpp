@@ -6,6 +6,8 @@
 #include "connections/IConnection.h"
 #include "platform/Sleep.h"
 
+#include <QNetworkDatagram>
+
 namespace lucor {
 
 namespace {
@@ -16,6 +18,10 @@ const double RECORD_REPLY_WAIT = 0.1;
 // A reply is 19 bytes; a line that keeps sending more ends the try.
 const int MAX_RECORD_REPLY_BYTES = 4096;
 const int DATAGRAM_POLL_MILLISECONDS = 1;
+// More than the receive buffers hold of the smallest datagrams, so
+// that all that waited before an exchange goes, while a peer that keeps
+// sending cannot hold the exchange there.
+const int MAX_DROPPED_DATAGRAMS = 2048;
 
 } // namespace
 
@@ -115,8 +121,12 @@ bool CBootloaderLink::IsFrom(const Datagram& datagram, const QHostAddress& addre
 
 void CBootloaderLink::DropPendingDatagrams()
 {
-    while (m_socket.hasPendingDatagrams())
-        m_socket.readDatagram(nullptr, 0);
+    // Empty datagrams too: an answer waiting behind them would otherwise be
+    // taken for the next command's.
+    for (int dropped = 0; dropped < MAX_DROPPED_DATAGRAMS; ++dropped) {
+        if (!m_socket.receiveDatagram().isValid())
+            return;
+    }
 }
 
 bool CBootloaderLink::NextDatagram(const QElapsedTimer& clock, int timeoutMs, Datagram* datagram)

@@ -1,7 +1,7 @@
 // The search end to end against the simulator: what the found controllers
 // carry, which answers list nothing, the fixed schedule, and a search while
 // controllers are connected.
-#include "CEmptyDatagramFlood.h"
+#include "CDatagramFlood.h"
 #include "CScriptedPort.h"
 #include "DiscoveryFixture.h"
 #include "ManyControllersLink.h"
@@ -354,10 +354,10 @@ TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyKeepThePauseBeforeTheHandOver
 
 TEST_F(DiscoveryTest, ABurstOfRepliesFromManyControllersIsListedWholeInOneSearch)
 {
-    constexpr int kControllers = 500;
+    const int controllers = ManyControllersForAFixedSchedule();
     ASSERT_TRUE(MakeManyControllersLink(links));
     std::set<std::string> macs;
-    for (int n = 0; n < kControllers; ++n) {
+    for (int n = 0; n < controllers; ++n) {
         const ControllerConfig config = OnManyControllersLink(n);
         ASSERT_GE(AddNetwork(config), 0);
         macs.insert(config.mac.toStdString());
@@ -380,7 +380,7 @@ TEST_F(DiscoveryTest, AFloodOfEmptyDatagramsHoldsTheSearchNoLongerThanItsSchedul
     const int first = AddNetwork(DefaultNetworkConfig(0));
     const int second = AddNetwork(DefaultNetworkConfig(1));
     Start();
-    CEmptyDatagramFlood flood("10.231.0.2", "10.231.0.1", kSearchPort, std::chrono::milliseconds(ScaledMs(8000)));
+    CDatagramFlood flood("10.231.0.2", "10.231.0.1", kSearchPort, std::chrono::milliseconds(ScaledMs(8000)));
     ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
 
     ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));

@@ -1,10 +1,16 @@
 // The update steps over UDP against a simulated network controller: the
 // application on UDP 30311, its bootloader on UDP 16388. Runs inside the
 // private namespace.
+#include "CDatagramFlood.h"
 #include "TimeBounds.h"
 #include "UpdateFixture.h"
 
 #include <QElapsedTimer>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <chrono>
+#include <string>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -156,4 +162,48 @@ TEST_F(NetworkUpdateTest, RepliesThatDoNotAnswerAreIgnored)
         SetFaults(c.fault);
         EXPECT_EQ(updater->PacketCommand(BOOTLOADER_CONNECT, 300, 2), c.answered) << c.name;
     }
+}
+
+// A peer flooding the updater's socket holds an exchange no longer than its
+// own schedule: what was pending before it is dropped at once, and what the
+// flood left behind does not spoil the next exchange.
+TEST_F(NetworkUpdateTest, AFloodOfDatagramsHoldsAnExchangeNoLongerThanItsSchedule)
+{
+    EnterBootloader();
+    const quint16 updaterPort = updater->Link().Socket().localPort();
+    for (const std::string& bytes : {std::string("Norvake!"), std::string()}) {
+        CDatagramFlood flood("10.231.0.2", "10.231.0.1", updaterPort, std::chrono::milliseconds(ScaledMs(10000)), 8,
+                             bytes);
+        ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
+        QElapsedTimer clock;
+        clock.start();
+        updater->PacketCommand(BOOTLOADER_CONNECT, 300, 2);
+        EXPECT_LT(clock.elapsed(), 600 + ScaledMs(400)) << bytes.size() << " bytes each";
+        flood.Stop();
+        clock.restart();
+        EXPECT_TRUE(updater->PacketCommand(BOOTLOADER_CONNECT, 300, 2)) << bytes.size() << " bytes each";
+        EXPECT_LT(clock.elapsed(), ScaledMs(300));
+    }
+}
+
+// An answer that came before the command, behind more empty datagrams than
+// one look at the socket passes, is dropped with them and not taken as the
+// command's own.
+TEST_F(NetworkUpdateTest, AnEarlierAnswerBehindEmptyDatagramsIsNotTakenForTheNextCommand)
+{
+    QUdpSocket peer;
+    ASSERT_TRUE(peer.bind(QHostAddress("10.231.0.2"), 0));
+    const QHostAddress updaterAddress("10.231.0.1");
+    const quint16 updaterPort = updater->Link().Socket().localPort();
+    for (int n = 0; n < 150; ++n)
+        ASSERT_EQ(peer.writeDatagram(QByteArray(), updaterAddress, updaterPort), 0);
+    ASSERT_EQ(peer.writeDatagram("Norvake!", updaterAddress, updaterPort), 8);
+    QThread::msleep(50);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(updater->Link().UdpTextCommand("Norvake#E#" + kSerialNumber.toLatin1(), "Norvake!", 300, 1,
+                                                 peer.localAddress(), peer.localPort()));
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_EQ(log.join(" | ").toStdString(), ("Sending command = Norvake#E#" + kSerialNumber).toStdString());
 }

@@ -1,7 +1,7 @@
 // The group broadcast end to end: the SDK sends through every address of the
 // private namespace, the simulator's controllers decode the body and answer.
 #include "BroadcastSamples.h"
-#include "CEmptyDatagramFlood.h"
+#include "CDatagramFlood.h"
 #include "CNetnsChanges.h"
 #include "ManyControllersLink.h"
 #include "SimulatorSteps.h"
@@ -225,7 +225,7 @@ TEST_F(GroupBroadcastTest, AFloodOfEmptyDatagramsHoldsTheCollectionNoLongerThanI
     Add(0, 1, Refusing());
     Add(1, 1, Refusing());
     ASSERT_TRUE(simulator.Start());
-    CEmptyDatagramFlood flood("10.231.0.2", "10.231.0.1", kGroupBroadcastPort,
+    CDatagramFlood flood("10.231.0.2", "10.231.0.1", kGroupBroadcastPort,
                               std::chrono::milliseconds(ScaledMs(6000)));
     ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
 

@@ -6,6 +6,7 @@
 // addresses that are local there without being an interface's, so that the
 // SDK sends through no further sockets for them.
 #include "CNetnsChanges.h"
+#include "TimeBounds.h"
 
 #include "simulator/CSimulator.h"
 
@@ -47,6 +48,16 @@ inline bool MakeManyControllersLink(CNetnsChanges& changes)
             return false;
     }
     return LinksUp({"vc0", "vd0"});
+}
+
+// How many controllers answer at once in a test whose schedule is fixed, as
+// the search's is: 500 in a plain run, fewer by the time scale in a slow one,
+// since the simulator must make and the library read all their answers
+// within that same schedule. The plain run is the one that shows a burst
+// beyond what a socket's buffer holds.
+inline int ManyControllersForAFixedSchedule()
+{
+    return static_cast<int>(500 / TimeScale());
 }
 
 // Controller n of the simulator's defaults at its address of the link (n

@@ -108,6 +108,9 @@ void CSimulator::ServeDatagrams(Clock::time_point now)
                 continue;
             reached.append(index);
             Answer(*c, datagram.bytes, datagram.sender, datagram.senderPort, now);
+            // Each answer leaves at once: with hundreds of controllers the
+            // first ones would otherwise wait for the last to be made.
+            SendDueDatagrams(now);
         }
     }
 }

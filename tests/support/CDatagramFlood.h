@@ -1,34 +1,38 @@
 #pragma once
 
-// A peer that sends empty datagrams without pause, from several threads at
-// once so that it outruns any reader, until it is stopped or its longest
-// time has passed. Inside the private network namespace only.
+// A peer that sends datagrams (empty ones unless told the bytes) without
+// pause, from several threads at once so that it outruns any reader, until
+// it is stopped or its longest time has passed. Inside the private network
+// namespace only.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace lucor::test {
 
-class CEmptyDatagramFlood
+class CDatagramFlood
 {
 public:
-    CEmptyDatagramFlood(const std::string& from, const std::string& to, uint16_t port,
-                        std::chrono::milliseconds longest, int threads = 3)
+    CDatagramFlood(const std::string& from, const std::string& to, uint16_t port,
+                   std::chrono::milliseconds longest, int threads = 3, std::string bytes = {})
+        : m_bytes(std::move(bytes))
     {
         const auto end = std::chrono::steady_clock::now() + longest;
         for (int n = 0; n < threads; ++n)
             m_senders.emplace_back([=] { Send(from, to, port, end); });
     }
-    CEmptyDatagramFlood(const CEmptyDatagramFlood&) = delete;
-    CEmptyDatagramFlood& operator=(const CEmptyDatagramFlood&) = delete;
-    ~CEmptyDatagramFlood() { Stop(); }
+    CDatagramFlood(const CDatagramFlood&) = delete;
+    CDatagramFlood& operator=(const CDatagramFlood&) = delete;
+    ~CDatagramFlood() { Stop(); }
 
     void Stop()
     {
@@ -56,18 +60,26 @@ private:
         target.sin_family = AF_INET;
         target.sin_port = htons(port);
         inet_pton(AF_INET, to.c_str(), &target.sin_addr);
-        if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) == 0) {
+        // Many datagrams a call, so that the senders outrun a reader that
+        // takes one a call.
+        iovec bytes{const_cast<char*>(m_bytes.data()), m_bytes.size()};
+        std::vector<mmsghdr> batch(256);
+        for (mmsghdr& message : batch) {
+            message.msg_hdr.msg_iov = &bytes;
+            message.msg_hdr.msg_iovlen = 1;
+        }
+        if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) == 0 &&
+            ::connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0) {
             while (!m_stop && std::chrono::steady_clock::now() < end) {
-                for (int n = 0; n < 256; ++n) {
-                    if (::sendto(descriptor, nullptr, 0, 0, reinterpret_cast<const sockaddr*>(&target),
-                                 sizeof(target)) == 0)
-                        ++m_sent;
-                }
+                const int sent = ::sendmmsg(descriptor, batch.data(), static_cast<unsigned>(batch.size()), 0);
+                if (sent > 0)
+                    m_sent += sent;
             }
         }
         ::close(descriptor);
     }
 
+    const std::string m_bytes;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_sent{0};
     std::vector<std::thread> m_senders;
