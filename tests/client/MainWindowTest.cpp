@@ -775,5 +775,3 @@ TEST_F(MainWindow, SelectingAnotherControllerRebuildsThePanels)
 
 } // namespace
 } // namespace lucor::test
-
-#include "MainWindowTest.moc"
