@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <chrono>
 #include <memory>
 #include <numeric>
@@ -255,13 +256,16 @@ TEST_F(GroupBroadcastTest, WhatOneCollectionKeepsIsBoundedWhateverArrivesInItsWi
     {
         const char* name;
         std::string bytes;
+        // 0: without pause. The long answers at a rate a reader keeps up
+        // with, so that the flood's own copying does not slow the reader.
+        long perSecond;
         size_t mostFloodRows;
         bool ownListed;
     };
     const FloodCase cases[] = {
-        {"answers with a name of 60,000 characters", identification + std::string(60000, 'N'), 0, true},
-        {"one-byte junk", "x", 64, true},
-        {"answers of a forged controller", identification + "Forged", 4096, false},
+        {"answers with a name of 60,000 characters", identification + std::string(60000, 'N'), 3000, 0, true},
+        {"one-byte junk", "x", 0, 64, true},
+        {"answers of a forged controller", identification + "Forged", 0, 4096, false},
     };
     Add(0, 1, Refusing());
     Add(1, 1, Refusing());
@@ -271,7 +275,7 @@ TEST_F(GroupBroadcastTest, WhatOneCollectionKeepsIsBoundedWhateverArrivesInItsWi
         rows.clear();
         rows.shrink_to_fit();
         CDatagramFlood flood("10.231.0.2", "10.231.0.1", kGroupBroadcastPort,
-                             std::chrono::milliseconds(ScaledMs(6000) + 3000), 2, c.bytes);
+                             std::chrono::milliseconds(ScaledMs(6000) + 3000), 2, c.bytes, c.perSecond);
         ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 1000; }, ScaledMs(2000)));
 
         const qint64 before = MemoryInUse();
@@ -293,6 +297,8 @@ TEST_F(GroupBroadcastTest, WhatOneCollectionKeepsIsBoundedWhateverArrivesInItsWi
         EXPECT_GE(elapsedMs, 3000);
         EXPECT_LT(elapsedMs, 3000 + ScaledMs(500));
         const size_t ownRows = static_cast<size_t>(RowsOf("Line 1") + RowsOf("Line 2"));
+        std::cout << c.name << ": " << flood.Sent() << " sent, " << rows.size() << " rows, "
+                  << (most - before) / 1024 << " KiB more" << std::endl;
         EXPECT_LE(rows.size(), 4096u);
         EXPECT_LE(rows.size() - ownRows, c.mostFloodRows);
         if (c.ownListed) {
