@@ -2,6 +2,8 @@
 // 10.231.0.2, 10.231.1.1 and 10.231.1.2 besides loopback.
 #include "UdpHelpers.h"
 
+#include "connections/CDatagramBatch.h"
+
 #include <QCoreApplication>
 #include <QNetworkDatagram>
 
@@ -185,6 +187,49 @@ TEST_F(UdpSocketTest, AWaitEndsWhenADatagramArrivesAnywhereOrAtItsTime)
     clock.restart();
     EXPECT_TRUE(socket.WaitForDatagrams(1000)) << "a datagram already there";
     EXPECT_LT(clock.elapsed(), ScaledMs(200));
+}
+
+// A flood at the socket itself, beyond one batch, holds back no datagram of
+// a per-interface socket: each read takes a batch of every socket. Empty
+// datagrams and those longer than the batch keeps are dropped as read.
+TEST_F(UdpSocketTest, BatchesReadEverySocketAndDropWhatTheyCannotKeep)
+{
+    constexpr int kLongest = 1472;
+    constexpr int kBatch = 64;
+    constexpr int kFlood = 2 * kBatch + 8;
+    QUdpSocket flood;
+    ASSERT_TRUE(flood.bind(QHostAddress("10.231.0.2"), 0));
+    for (int n = 0; n < kFlood; ++n)
+        ASSERT_EQ(flood.writeDatagram("x", 1, QHostAddress("10.231.0.1"), socket.localPort()), 1);
+    for (const QByteArray& dropped : {QByteArray(), QByteArray(kLongest + 1, 'L')})
+        ASSERT_EQ(flood.writeDatagram(dropped, QHostAddress("10.231.0.1"), socket.localPort()), dropped.size());
+    ASSERT_EQ(flood.writeDatagram(QByteArray(kLongest, 'K'), QHostAddress("10.231.0.1"), socket.localPort()),
+              kLongest);
+    SendFrom("10.231.1.2", "answer", "10.231.1.1", InterfacePort("10.231.1.1"));
+    ASSERT_TRUE(socket.WaitForReadable(ScaledMs(1000)));
+    QThread::msleep(50);
+
+    CDatagramBatch batch(kLongest, kBatch);
+    QList<QByteArray> first;
+    ASSERT_TRUE(socket.ReadDatagramBatches(batch, [&](std::string_view bytes, quint16 port) {
+        first.append(QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+        if (bytes == "answer") {
+            EXPECT_EQ(port, senderPort);
+        }
+    }));
+    EXPECT_EQ(first.size(), kBatch + 1);
+    EXPECT_EQ(first.back(), QByteArray("answer")) << "after one batch of the socket itself";
+
+    QList<QByteArray> rest;
+    while (socket.ReadDatagramBatches(batch, [&](std::string_view bytes, quint16 port) {
+        rest.append(QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+        EXPECT_EQ(port, flood.localPort());
+    }))
+        ;
+    ASSERT_EQ(rest.size(), kFlood - kBatch + 1);
+    EXPECT_EQ(rest.count("x"), kFlood - kBatch);
+    EXPECT_EQ(rest.back(), QByteArray(kLongest, 'K'));
+    EXPECT_FALSE(socket.WaitForReadable(0));
 }
 
 // A reader that shows what arrives takes empty datagrams as well, each

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -113,6 +114,28 @@ void ExpectCarries(ILuController* c, const Expected& e)
 
 class DiscoveryTest : public DiscoveryFixture
 {
+protected:
+    // As many controllers on a link of their own as a fixed schedule can
+    // list; their MACs.
+    std::set<std::string> AddManyOnTheirLink()
+    {
+        std::set<std::string> macs;
+        EXPECT_TRUE(MakeManyControllersLink(links));
+        for (int n = 0; n < ManyControllersForAFixedSchedule(); ++n) {
+            const ControllerConfig config = OnManyControllersLink(n);
+            EXPECT_GE(AddNetwork(config), 0);
+            macs.insert(config.mac.toStdString());
+        }
+        return macs;
+    }
+
+    void ExpectListedAll(std::set<std::string> macs) const
+    {
+        EXPECT_EQ(Listed().size(), macs.size());
+        for (ILuController* controller : Listed())
+            macs.erase(controller->GetSerialNumber());
+        EXPECT_TRUE(macs.empty()) << macs.size() << " not listed, the first " << *macs.begin();
+    }
 };
 
 } // namespace
@@ -413,6 +436,31 @@ TEST_F(DiscoveryTest, AFloodOfEmptyDatagramsHoldsTheSearchNoLongerThanItsSchedul
     EXPECT_EQ(Listed().size(), 2u);
     for (int index : {first, second})
         EXPECT_NE(BySerialNumber(simulator.Config(index).mac), nullptr) << index;
+}
+
+// Two senders at another address of the link flood the search's port with
+// one-byte datagrams, some 300,000 a second, for the whole search: junk costs
+// no more than its read, so every controller of the link is still listed
+// within the schedule.
+TEST_F(DiscoveryTest, AFloodOfOneByteDatagramsHidesNoControllerOfTheLink)
+{
+    constexpr long kFloodPerSecond = 300000;
+    const std::set<std::string> macs = AddManyOnTheirLink();
+    ASSERT_FALSE(HasFailure());
+    Start();
+    CDatagramFlood flood("10.232.0.2", "10.232.0.1", kSearchPort, std::chrono::milliseconds(ScaledMs(8000)), 2,
+                         "x", kFloodPerSecond);
+    ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
+
+    const long sentBefore = flood.Sent();
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    const long perSecond = (flood.Sent() - sentBefore) * 1000 / std::max<qint64>(elapsedMs, 1);
+    flood.Stop();
+    RecordProperty("flood_datagrams_per_second", static_cast<int>(perSecond));
+    std::cout << "flood during the search: " << perSecond << " datagrams a second" << std::endl;
+    EXPECT_GT(perSecond, kFloodPerSecond / 2 / TimeScale()) << "the flood went on through the search";
+    EXPECT_LT(elapsedMs, ScaledMs(1500));
+    ExpectListedAll(macs);
 }
 
 // Connected controllers stay listed as they are: an idle one gets the probe
