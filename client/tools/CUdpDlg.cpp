@@ -27,7 +27,7 @@ constexpr double kAnswerWaitSeconds = 1.0;
 // socket signals again in that turn for what is left, as long as each signal
 // is followed by a read: a call of our own that found the socket already
 // emptied would leave it silent.
-constexpr int kDatagramsPerTurn = 64;
+constexpr int kDatagramsPerTurn = 128;
 
 QByteArray MessageBytes(const QTextEdit* message)
 {

@@ -98,7 +98,7 @@ protected:
 TEST_F(TerminalFlood, EveryDatagramOfBurstsLargerThanATurnIsShownInOrder)
 {
     constexpr int kBursts = 8;
-    constexpr int kBurst = 100;
+    constexpr int kBurst = 200;
     for (int burst = 0; burst < kBursts; ++burst) {
         for (int k = 0; k < kBurst; ++k)
             peer.writeDatagram(QByteArray::number(burst * kBurst + k), QHostAddress(QHostAddress::LocalHost),
@@ -126,9 +126,11 @@ TEST_F(TerminalFlood, AFloodLeavesTheWindowAnsweringAndTheViewInOrderAndBounded)
     qint64 shownCharacters = 0;
     QObject::connect(&View(), &QTextDocument::contentsChange, &timer,
                      [&](int, int, int added) { shownCharacters += added; });
-    // Only what happens while the flood is being shown counts.
+    // Only what happens in the flood's second half counts, once it is being
+    // shown, and not too near its end.
     const auto flooding = [&] {
-        return shownCharacters > 0 && Clock::now() < floodEnd - std::chrono::milliseconds(200);
+        const Clock::time_point now = Clock::now();
+        return shownCharacters > 0 && now > floodEnd - floodTime / 2 && now < floodEnd - std::chrono::milliseconds(200);
     };
 
     CPaintCount paints(flooding);
@@ -157,21 +159,21 @@ TEST_F(TerminalFlood, AFloodLeavesTheWindowAnsweringAndTheViewInOrderAndBounded)
     });
     timer.start();
     {
-        CDatagramFlood flood("127.0.0.1", "127.0.0.1", terminalPort, floodTime, 3, std::string(1000, 'x'), true);
+        CDatagramFlood flood("127.0.0.1", "127.0.0.1", terminalPort, floodTime, 3, std::string(16, 'x'), true);
         QTest::qWait(static_cast<int>(floodTime.count()));
     }
     timer.stop();
     ASSERT_TRUE(ShowsAtLast("end"));
 
-    EXPECT_GE(ticks, 3);
-    EXPECT_GE(paints.Count(), 2);
+    EXPECT_GE(ticks, 5);
+    EXPECT_GE(paints.Count(), 5);
     EXPECT_TRUE(clickedDuringFlood);
 
     ASSERT_GT(shownCharacters, CUdpDlg::kMostShownCharacters) << "the flood never filled the view";
     EXPECT_LE(View().characterCount(), CUdpDlg::kMostShownCharacters);
     EXPECT_EQ(View().availableUndoSteps(), 0);
 
-    const QRegularExpression numbered(QStringLiteral("^(\\d):(\\d+):x{1000}$"));
+    const QRegularExpression numbered(QStringLiteral("^(\\d):(\\d+):x{16}$"));
     std::map<int, long> lastNumber;
     int datagrams = 0;
     for (QTextBlock block = View().firstBlock(); block.isValid(); block = block.next()) {
