@@ -9,7 +9,12 @@ namespace lucor {
 
 // Why a save did not replace the file: the file could not be created under
 // its name, or what was written did not all reach it.
-enum class SaveFailure { None, Create, Write };
+enum class SaveFailure
+{
+    None,
+    Create,
+    Write
+};
 
 struct SaveOutcome
 {

@@ -79,7 +79,8 @@ protected:
     {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].title, "Save log...");
-        EXPECT_EQ(seen[0].text, what + "\n" + QDir::toNativeSeparators(path) + "\n" + reason);
+        EXPECT_EQ(seen[0].text.toStdString(),
+                  (what + "\n" + QDir::toNativeSeparators(path) + "\n" + reason).toStdString());
         EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
     }
 
@@ -328,7 +329,7 @@ TEST_F(LogView, ExportKeepsTheModeOfTheFileItReplaces)
     Log(Controller(0), Message(100, 0, "x"));
     const QString path = folder.filePath("a.log");
     for (const mode_t mode : {mode_t(0444), mode_t(02664), mode_t(04750), mode_t(0600)}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
         {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -339,7 +340,7 @@ TEST_F(LogView, ExportKeepsTheModeOfTheFileItReplaces)
         EXPECT_EQ(seen.size(), 1u); // the question only
         struct stat status;
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(QString::number(status.st_mode & 07777, 8).toStdString(), QString::number(mode, 8).toStdString());
         QFile::remove(path);
     }
 }

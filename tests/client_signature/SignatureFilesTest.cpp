@@ -228,8 +228,8 @@ TEST_F(EditorFiles, SaveThatDoesNotGoThroughKeepsTheOldFileAndSaysWhy)
                   ("Could not write file!\n" + QDir::toNativeSeparators(path) + "\n" + c.reason).toStdString());
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_EQ(Contents(path), old);
-        EXPECT_EQ(QFileInfo(path).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                                     QFile::ReadUser | QFile::WriteUser);
+        EXPECT_EQ(QFileInfo(path).permissions(),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
         EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files), QStringList{"head.lucor_did"}) << "a new file left";
         QFile::remove(disk.FilePath(".filler"));
     }
@@ -243,14 +243,14 @@ TEST_F(EditorFiles, SaveKeepsTheModeOfTheFileItReplaces)
     Open();
     const QString path = Path("head.lucor_did");
     for (const mode_t mode : {mode_t(0444), mode_t(02664), mode_t(04750), mode_t(0600)}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
         Put(path, "old");
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
         SaveOver(path);
         EXPECT_TRUE(Contents(path).contains("<vendor>Norvake</vendor>"));
         struct stat status;
         ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(QString::number(status.st_mode & 07777, 8).toStdString(), QString::number(mode, 8).toStdString());
         QFile::remove(path);
     }
 }

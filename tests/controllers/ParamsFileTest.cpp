@@ -19,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace lucor;
 using namespace lucor::test;
 
@@ -365,7 +364,7 @@ TEST_F(ParamsFileTest, SaveKeepsTheModeOfTheFileItReplaces)
     auto source = MakeNetworkController();
     const QByteArray path = QFile::encodeName(folder.filePath("p.lucor_par"));
     for (const mode_t mode : {mode_t(0444), mode_t(02664), mode_t(04750), mode_t(0600)}) {
-        SCOPED_TRACE(mode);
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
         QFile old(folder.filePath("p.lucor_par"));
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.close();
@@ -374,7 +373,7 @@ TEST_F(ParamsFileTest, SaveKeepsTheModeOfTheFileItReplaces)
         struct stat status;
         ASSERT_EQ(::stat(path.constData(), &status), 0);
         EXPECT_GT(status.st_size, 0);
-        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(QString::number(status.st_mode & 07777, 8).toStdString(), QString::number(mode, 8).toStdString());
         QFile::remove(folder.filePath("p.lucor_par"));
     }
 }

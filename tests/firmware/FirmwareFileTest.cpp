@@ -223,7 +223,8 @@ TEST_F(FirmwareFileTest, FailedOpenEndsAnEarlierPassedCheck)
         EXPECT_FALSE(Check(path));
         const QString reason = path.contains("missing") ? "No such file or directory"
                                                         : "Not a regular file: a folder, pipe, socket or device.";
-        EXPECT_EQ(log, QStringList({"Could not open file!", QDir::toNativeSeparators(path) + ": " + reason}));
+        EXPECT_EQ(log.join('\n').toStdString(),
+                  ("Could not open file!\n" + QDir::toNativeSeparators(path) + ": " + reason).toStdString());
         EXPECT_FALSE(file.Passed());
         EXPECT_TRUE(file.ProgramChunk().isEmpty());
         EXPECT_TRUE(file.EepromChunk().isEmpty());
@@ -256,8 +257,7 @@ TEST_F(FirmwareFileTest, FilesThatAreNoProgrammingFileFailSayingWhy)
     unended.eeprom.clear();
     const Case cases[] = {
         {"empty", QByteArray(), "The file is empty.", false},
-        {"no '@' within 64 KiB", QByteArray(bound + 1, 'x'), "No '@' ends the header within its first 64 KiB.",
-         false},
+        {"no '@' within 64 KiB", QByteArray(bound + 1, 'x'), "No '@' ends the header within its first 64 KiB.", false},
         {"'@' right after 64 KiB of header", padded.Bytes(), nullptr, true},
         {"a header of 64 KiB without '@'", unended.Bytes(), nullptr, false},
     };
@@ -268,7 +268,8 @@ TEST_F(FirmwareFileTest, FilesThatAreNoProgrammingFileFailSayingWhy)
         EXPECT_EQ(Check(path), c.passes);
         EXPECT_EQ(file.Passed(), c.passes);
         if (c.reason) {
-            EXPECT_EQ(log, QStringList({QDir::toNativeSeparators(path) + ": " + c.reason, NOT_COMPATIBLE}));
+            EXPECT_EQ(log.join('\n').toStdString(),
+                      (QDir::toNativeSeparators(path) + ": " + c.reason + "\n" + NOT_COMPATIBLE).toStdString());
             EXPECT_TRUE(file.Header().isEmpty());
         } else {
             EXPECT_EQ(file.Header().size(), bound);

@@ -115,9 +115,10 @@ TEST_F(FirmwareDialog, FileThatCannotBeOpenedEndsAnEarlierPass)
     ASSERT_TRUE(Check(path));
     const int lines = Log().size();
     EXPECT_FALSE(Check(dir.filePath("missing.fw_update")));
-    EXPECT_EQ(Log().mid(lines),
-              QStringList({"Could not open file!",
-                           QDir::toNativeSeparators(dir.filePath("missing.fw_update")) + ": No such file or directory"}));
+    EXPECT_EQ(Log().mid(lines).join('\n').toStdString(),
+              ("Could not open file!\n" + QDir::toNativeSeparators(dir.filePath("missing.fw_update")) +
+               ": No such file or directory")
+                  .toStdString());
     EXPECT_EQ(window->m_lastFirmwareFile, path);
 }
 
@@ -130,7 +131,8 @@ TEST_F(FirmwareDialog, ANewPickClearsTheLastChecksLines)
     const QString good = Write(FirmwareFile().Bytes());
     const QString empty = Write(QByteArray(), "empty.fw_update");
     EXPECT_FALSE(Check(empty));
-    EXPECT_EQ(Log(), QStringList({QDir::toNativeSeparators(empty) + ": The file is empty.", kNotCompatible}));
+    EXPECT_EQ(Log().join('\n').toStdString(),
+              (QDir::toNativeSeparators(empty) + ": The file is empty.\n" + kNotCompatible).toStdString());
 
     OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     dialog->m_browseButton->click();
@@ -140,7 +142,7 @@ TEST_F(FirmwareDialog, ANewPickClearsTheLastChecksLines)
     dialog->m_browseButton->click();
     EXPECT_TRUE(dialog->m_statusBox->toPlainText().isEmpty());
     EXPECT_TRUE(Check(good));
-    EXPECT_EQ(Log().first(), QString(36, '*'));
+    EXPECT_EQ(Log().first().toStdString(), std::string(36, '*'));
     EXPECT_EQ(Log().last(), kCompatible);
 }
 
