@@ -6,7 +6,7 @@
 // connection reads whole, its longest reply (a lighthead of the largest
 // EEPROM) included.
 #include "CFloodingPeer.h"
-#include "MemoryInUse.h"
+#include "MemoryUse.h"
 #include "PtyPair.h"
 #include "SimulatedController.h"
 #include "TimeBounds.h"

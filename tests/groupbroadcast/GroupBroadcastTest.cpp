@@ -4,7 +4,7 @@
 #include "CDatagramFlood.h"
 #include "CNetnsChanges.h"
 #include "ManyControllersLink.h"
-#include "MemoryInUse.h"
+#include "MemoryUse.h"
 #include "SimulatorSteps.h"
 #include "TimeBounds.h"
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// The memory the test process holds, for bounds on what outside input may
-// make it keep.
+// What the process takes of memory, for tests that bound it.
 #include <QFile>
 #include <QList>
 
@@ -29,6 +28,21 @@ inline qint64 MemoryInUse()
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
 #endif
+}
+
+// The most address space the process has held at once, in bytes. It grows
+// with a large allocation even when the allocation is freed at once and
+// its pages were never touched (so never resident).
+inline qint64 PeakAddressSpace()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
 }
 
 } // namespace lucor::test
