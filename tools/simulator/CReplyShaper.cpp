@@ -98,6 +98,19 @@ QList<QByteArray> CReplyShaper::Datagrams(const QList<QByteArray>& lines, const 
     return datagrams;
 }
 
+QByteArray CReplyShaper::NoiseBytes(qint64 count)
+{
+    QByteArray bytes(int(count), '\0');
+    for (char& byte : bytes) {
+        // xorshift32
+        m_noiseState ^= m_noiseState << 13;
+        m_noiseState ^= m_noiseState >> 17;
+        m_noiseState ^= m_noiseState << 5;
+        byte = char(m_noiseState & 0xFF);
+    }
+    return bytes;
+}
+
 QByteArray CReplyShaper::FloodLines(int count, const ControllerFaults& faults)
 {
     QByteArray bytes;

@@ -20,6 +20,8 @@ public:
     QList<QByteArray> Datagrams(const QList<QByteArray>& lines, const ControllerFaults& faults);
     // Lines of an endless flood ("TX#n"), with their line ends.
     QByteArray FloodLines(int count, const ControllerFaults& faults);
+    // Random bytes, the same sequence on every run.
+    QByteArray NoiseBytes(qint64 count);
 
 private:
     static QByteArray Shape(const QByteArray& line, const ControllerFaults& faults);
@@ -28,6 +30,7 @@ private:
 
     int m_garbageIndex = 0;
     quint64 m_floodCount = 0;
+    quint32 m_noiseState = 0x2545F491u;
 };
 
 } // namespace lucor::sim
