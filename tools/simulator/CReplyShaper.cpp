@@ -65,8 +65,11 @@ QByteArray CReplyShaper::NextGarbage()
     return garbage;
 }
 
-QByteArray CReplyShaper::StreamBytes(const QList<QByteArray>& lines, const ControllerFaults& faults)
+QByteArray CReplyShaper::StreamBytes(const QList<QByteArray>& lines, const ControllerFaults& faults,
+                                     int* replacedEnd)
 {
+    if (replacedEnd)
+        *replacedEnd = -1;
     QByteArray bytes;
     if (lines.isEmpty())
         return bytes;
@@ -78,6 +81,8 @@ QByteArray CReplyShaper::StreamBytes(const QList<QByteArray>& lines, const Contr
             bytes += NextGarbage() + end;
         const bool replaced = !faults.replacedLine.isEmpty() && line.startsWith(faults.replacedLine);
         bytes += (replaced ? faults.replacement : Shape(line, faults)) + end;
+        if (replaced && replacedEnd && *replacedEnd < 0)
+            *replacedEnd = int(bytes.size());
     }
     return bytes;
 }

@@ -13,8 +13,11 @@ namespace lucor::sim {
 class CReplyShaper
 {
 public:
-    // The lines of one answer on a byte stream, each with its line end.
-    QByteArray StreamBytes(const QList<QByteArray>& lines, const ControllerFaults& faults);
+    // The lines of one answer on a byte stream, each with its line end;
+    // replacedEnd, when given, receives where the first replaced line ends
+    // in them (-1: none replaced).
+    QByteArray StreamBytes(const QList<QByteArray>& lines, const ControllerFaults& faults,
+                           int* replacedEnd = nullptr);
     // The lines of one answer as datagrams: the answer itself, preceded by
     // what the faults add.
     QList<QByteArray> Datagrams(const QList<QByteArray>& lines, const ControllerFaults& faults);

@@ -145,14 +145,28 @@ void CSimController::Answer(CStreamSession& session, const CDevice::Answer& answ
     const ControllerFaults& faults = m_device.Config().faults;
     if (!Answering(session) || (answer.handshake && faults.noHandshakeAnswer))
         return;
-    const QByteArray bytes = m_shaper.StreamBytes(answer.lines, faults);
+    int replacedEnd = -1;
+    const QByteArray bytes = m_shaper.StreamBytes(answer.lines, faults, &replacedEnd);
     auto due = now + std::chrono::milliseconds(std::max(0, faults.replyDelayMs));
-    if (faults.answerPieceBytes <= 0) {
-        session.Queue(bytes, due);
+    if (faults.pauseAfterReplacementMs <= 0 || replacedEnd < 0) {
+        QueueInPieces(session, bytes, due);
         return;
     }
-    for (int at = 0; at < bytes.size(); at += faults.answerPieceBytes, due += kAnswerPieceInterval)
-        session.Queue(bytes.mid(at, faults.answerPieceBytes), due);
+    due = QueueInPieces(session, bytes.left(replacedEnd), due);
+    QueueInPieces(session, bytes.mid(replacedEnd), due + std::chrono::milliseconds(faults.pauseAfterReplacementMs));
+}
+
+CSimController::Clock::time_point CSimController::QueueInPieces(CStreamSession& session, const QByteArray& bytes,
+                                                                Clock::time_point due)
+{
+    const int piece = m_device.Config().faults.answerPieceBytes;
+    if (piece <= 0) {
+        session.Queue(bytes, due);
+        return due;
+    }
+    for (int at = 0; at < bytes.size(); at += piece, due += kAnswerPieceInterval)
+        session.Queue(bytes.mid(at, piece), due);
+    return due;
 }
 
 void CSimController::OnFaultsChanged()

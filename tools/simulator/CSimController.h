@@ -98,6 +98,9 @@ private:
     // False when the session ends (dropped connection).
     bool OnInput(CStreamSession& session, const QByteArray& bytes, Clock::time_point now, bool* moved);
     void Answer(CStreamSession& session, const CDevice::Answer& answer, Clock::time_point now);
+    // The bytes from due on, in the pieces of the faults; when the next
+    // bytes may follow.
+    Clock::time_point QueueInPieces(CStreamSession& session, const QByteArray& bytes, Clock::time_point due);
     void Flood(CStreamSession& session, Clock::time_point now);
     // The noise and the unfinished line of the faults, for a line that
     // arrived; true when the device answers it (it takes nothing in when

@@ -66,6 +66,7 @@ struct ControllerFaults
     bool crlfLineEnds = false;           // answer lines end with "\r\n" (datagram lines are separated by it)
     QByteArray replacedLine;             // byte streams: every answer line that begins with this goes out as
     QByteArray replacement;              // these bytes instead (a line end inside makes two lines). Empty: none
+    int pauseAfterReplacementMs = 0;     // what follows the first replaced line of an answer leaves this much later
     bool emptyDatagrams = false;         // a zero-length datagram before every datagram answer
     bool lowerCaseMac = false;           // the identification reports the MAC in lower case
     std::optional<qint64> reportedCount; // the "VT" line reports this for all three counts
