@@ -45,11 +45,13 @@ bool TextIsFinal(const QByteArray& peeked)
 // Drops the rest of a line cut before, up to its line end, from what is
 // pending now (a peer that sends without end must not hold the call); the
 // connection ends the cut once a read takes the line end. True when no line
-// is being cut any more.
-bool SkipRestOfCutLine(IConnection* connection)
+// is being cut any more and input is left.
+bool SkipRestOfCutLine(IConnection* connection, qint64 pending)
 {
     const QByteArray ends = connection->CutLineEnds();
-    for (qint64 left = connection->BytesAvailable(); left > 0 && !connection->CutLineEnds().isEmpty();) {
+    if (ends.isEmpty())
+        return true;
+    for (qint64 left = pending; left > 0 && !connection->CutLineEnds().isEmpty();) {
         const QByteArray peeked = connection->Peek(std::min(PEEK_SIZE, left));
         if (peeked.isEmpty())
             break;
@@ -59,7 +61,7 @@ bool SkipRestOfCutLine(IConnection* connection)
             break;
         left -= taken.size();
     }
-    return connection->CutLineEnds().isEmpty();
+    return connection->CutLineEnds().isEmpty() && connection->BytesAvailable() > 0;
 }
 
 } // namespace
@@ -70,14 +72,16 @@ bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString&
     line.clear();
     if (dropped)
         dropped->clear();
-    if (connection->BytesAvailable() == 0) {
+    qint64 pending = connection->BytesAvailable();
+    if (pending == 0) {
         connection->WaitForReadyRead(0.0);
-        if (connection->BytesAvailable() == 0)
+        pending = connection->BytesAvailable();
+        if (pending == 0)
             return false;
     }
     // The rest of a cut line is no line: neither taken nor told as dropped,
     // so that no part of it is ever read as a line of its own.
-    if (!SkipRestOfCutLine(connection) || connection->BytesAvailable() == 0)
+    if (!SkipRestOfCutLine(connection, pending))
         return false;
     const QByteArray terminatorBytes = TextToBytes(terminators);
     QByteArray peeked;
