@@ -1,9 +1,9 @@
 #pragma once
 
 // A peer that sends datagrams (empty ones unless told the bytes) without
-// pause, from several threads at once so that it outruns any reader, until
-// it is stopped or its longest time has passed. Inside the private network
-// namespace only.
+// pause, or at a rate of so many a second in all, from several threads at
+// once so that it outruns any reader, until it is stopped or its longest
+// time has passed. Inside the private network namespace only.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -23,12 +23,13 @@ class CDatagramFlood
 {
 public:
     CDatagramFlood(const std::string& from, const std::string& to, uint16_t port,
-                   std::chrono::milliseconds longest, int threads = 3, std::string bytes = {})
+                   std::chrono::milliseconds longest, int threads = 3, std::string bytes = {}, long perSecond = 0)
         : m_bytes(std::move(bytes))
     {
         const auto end = std::chrono::steady_clock::now() + longest;
+        const double eachPerSecond = static_cast<double>(perSecond) / threads;
         for (int n = 0; n < threads; ++n)
-            m_senders.emplace_back([=] { Send(from, to, port, end); });
+            m_senders.emplace_back([=] { Send(from, to, port, end, eachPerSecond); });
     }
     CDatagramFlood(const CDatagramFlood&) = delete;
     CDatagramFlood& operator=(const CDatagramFlood&) = delete;
@@ -48,7 +49,7 @@ public:
 
 private:
     void Send(const std::string& from, const std::string& to, uint16_t port,
-              std::chrono::steady_clock::time_point end)
+              std::chrono::steady_clock::time_point end, double perSecond)
     {
         const int descriptor = ::socket(AF_INET, SOCK_DGRAM, 0);
         if (descriptor < 0)
@@ -70,10 +71,18 @@ private:
         }
         if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&source), sizeof(source)) == 0 &&
             ::connect(descriptor, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == 0) {
+            const auto start = std::chrono::steady_clock::now();
+            long sentHere = 0;
             while (!m_stop && std::chrono::steady_clock::now() < end) {
                 const int sent = ::sendmmsg(descriptor, batch.data(), static_cast<unsigned>(batch.size()), 0);
-                if (sent > 0)
+                if (sent > 0) {
                     m_sent += sent;
+                    sentHere += sent;
+                }
+                if (perSecond > 0)
+                    std::this_thread::sleep_until(
+                        start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(sentHere / perSecond)));
             }
         }
         ::close(descriptor);
