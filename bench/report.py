@@ -17,6 +17,9 @@ TIMER_PERIOD_S = 0.050  # the worker's transaction timer
 # A network-only search: three broadcast cycles of ten 20 ms polls, then the
 # 50 ms pause after the probe cycles.
 SEARCH_SCHEDULE_S = 3 * 10 * 0.020 + 0.050
+# A serial search whose ports stay unanswered: five probe cycles of ten 20 ms
+# polls, then the pause.
+SERIAL_SEARCH_SCHEDULE_S = 5 * 10 * 0.020 + 0.050
 
 
 def base_name(run_name):
@@ -142,6 +145,17 @@ def main(paths):
         time_row(f"search, {n} controllers answering at once", name, "fixed schedule", SEARCH_SCHEDULE_S, 1, "s", 3,
                  goal=1.1)
         listed_row(f"controllers that search listed, {n} answering", name, "controllers answering")
+    quiet_port = r.median("BM_SerialSearch/0/1")
+    time_row("serial search, one quiet port", "BM_SerialSearch/0/1", "fixed schedule", SERIAL_SEARCH_SCHEDULE_S, 1,
+             "s", 3, goal=1.1)
+    for kind, port in ((1, "sending noise at 4000 bytes/s"), (2, "sending noise at 500 bytes/s"),
+                       (3, "sending an unfinished line")):
+        time_row(f"serial search, one port {port}", f"BM_SerialSearch/{kind}/1", "the same, one quiet port",
+                 quiet_port, 1, "s", 3, goal=1.2)
+    time_row("serial search, one port answering the probe, then noise", "BM_SerialSearch/5/1",
+             "the same, then quiet", r.median("BM_SerialSearch/4/1"), 1, "s", 3, goal=1.2)
+    time_row("serial search, three ports sending noise", "BM_SerialSearch/1/3", "the same, three quiet ports",
+             r.median("BM_SerialSearch/0/3"), 1, "s", 3, goal=1.2)
     rate_row("reply lines dispatched into the record", "BM_ReplyLines", "same bytes from memory",
              "BM_ReplyBytesFromMemory", "lines/s")
     for label, name in (("parameter file written", "BM_ParamsFileWrite"), ("parameter file read", "BM_ParamsFileRead")):

@@ -32,6 +32,10 @@ constexpr double SERIAL_CLOSE_TIME = 1.0;
 // most this many lines from a port, and datagrams only for the poll's time;
 // the rest waits for the next poll.
 constexpr int MAX_LINES_PER_POLL = 64;
+// Nor does an unfinished line: the next poll, 20 ms on, looks again, so a
+// poll waits for no line's rest (a port that sends noise would otherwise
+// cost each poll its waits).
+constexpr double LINE_WAIT_PER_POLL = 0.0;
 
 constexpr const char* DISCOVERY_REQUEST = "Norvake#D";
 constexpr const char* PROBE_COMMAND = "*\r";
@@ -296,10 +300,15 @@ bool CControllerFinder::HasEntry(const QString& key) const
     return false;
 }
 
+bool CControllerFinder::ReadLine(Entry& entry, QString& line)
+{
+    return CLucorAPI::ReadUntil(entry.Connection(), line, SERIAL_TERMINATORS, nullptr, LINE_WAIT_PER_POLL);
+}
+
 void CControllerFinder::ReadProbeAnswers(Entry& entry)
 {
     QString line;
-    for (int n = 0; n < MAX_LINES_PER_POLL && CLucorAPI::ReadUntil(entry.Connection(), line, SERIAL_TERMINATORS); ++n) {
+    for (int n = 0; n < MAX_LINES_PER_POLL && ReadLine(entry, line); ++n) {
         if (line.contains(PROBE_ANSWER)) {
             entry.kind = Kind::SERIAL_DEVICE;
             return;
@@ -311,7 +320,7 @@ void CControllerFinder::ReadIdentificationLines(Entry& entry)
 {
     QString line;
     for (int n = 0;
-         !entry.done && n < MAX_LINES_PER_POLL && CLucorAPI::ReadUntil(entry.Connection(), line, SERIAL_TERMINATORS);
+         !entry.done && n < MAX_LINES_PER_POLL && ReadLine(entry, line);
          ++n)
         HandleSerialLine(entry, line.trimmed());
 }
