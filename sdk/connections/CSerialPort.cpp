@@ -23,7 +23,10 @@ bool CSerialPort::Open(double)
 {
     if (m_device.IsHungUp())
         m_device.close();
+    const bool wasOpen = m_device.isOpen();
     m_device.open(QIODevice::ReadWrite);
+    if (!wasOpen)
+        StartSettled();
     return IsOpen();
 }
 

@@ -4,6 +4,14 @@
 
 namespace lucor {
 
+namespace {
+
+// Reads of the kernel's input that one drop takes at most, each up to the
+// input limit.
+constexpr int KERNEL_READS = 4;
+
+} // namespace
+
 CTcpSocket::CTcpSocket(const QHostAddress& address, quint16 port)
     : QObject(nullptr), CConnectionBase(&m_socket), m_address(address), m_port(port)
 {
@@ -22,6 +30,7 @@ bool CTcpSocket::Open(double seconds)
     m_socket.connectToHost(m_address, m_port, QIODevice::ReadWrite);
     if (!m_socket.waitForConnected(ToMilliseconds(seconds)))
         return false;
+    StartSettled();
     // The commands are short and the device answers few of them: held back
     // until the one before is acknowledged, a parameter write would stall
     // for the peer's delayed acknowledgement (some 40 ms).
@@ -59,6 +68,16 @@ bool CTcpSocket::WaitForMoreInput(qint64 held, double seconds)
         return false;
     }
     return CConnectionBase::WaitForMoreInput(held, seconds);
+}
+
+// Qt holds only what it took from the kernel when it last looked; what came
+// since waits there and would be taken for the answer to what is sent next.
+QByteArray CTcpSocket::ReadWaitingInput()
+{
+    QByteArray bytes = m_socket.read(m_socket.bytesAvailable());
+    for (int n = 0; n < KERNEL_READS && IsOpen() && m_socket.waitForReadyRead(0); ++n)
+        bytes += m_socket.read(m_socket.bytesAvailable());
+    return bytes;
 }
 
 bool CTcpSocket::Flush()

@@ -143,8 +143,8 @@ void CSimController::Answer(CStreamSession& session, const CDevice::Answer& answ
     const ControllerFaults& faults = m_device.Config().faults;
     if (!Answering(session) || (answer.handshake && faults.noHandshakeAnswer))
         return;
-    session.Queue(m_shaper.StreamBytes(answer.lines, faults),
-                  now + std::chrono::milliseconds(std::max(0, faults.replyDelayMs)));
+    const int delayMs = answer.handshake ? faults.handshakeDelayMs.value_or(faults.replyDelayMs) : faults.replyDelayMs;
+    session.Queue(m_shaper.StreamBytes(answer.lines, faults), now + std::chrono::milliseconds(std::max(0, delayMs)));
 }
 
 bool CSimController::OnInput(CStreamSession& session, const QByteArray& bytes, Clock::time_point now, bool* moved)
