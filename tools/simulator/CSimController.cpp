@@ -116,6 +116,14 @@ int CSimController::OpenConnections() const
     return m_kind == ControllerKind::Network ? int(m_sessions.size()) : 0;
 }
 
+qint64 CSimController::UnsentAnswerBytes() const
+{
+    qint64 bytes = 0;
+    for (const std::unique_ptr<CStreamSession>& session : m_sessions)
+        bytes += session->PendingBytes();
+    return bytes;
+}
+
 void CSimController::CloseAll()
 {
     CloseListener();
