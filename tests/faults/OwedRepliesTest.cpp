@@ -59,7 +59,11 @@ protected:
     CLuControllerNWLUX* controller = nullptr;
 };
 
-class SearchProbeTest : public OwedRepliesTest, public ::testing::WithParamInterface<ControllerKind>
+// Which ports the search looks at: the probe goes to every connected
+// controller whatever the search looks for, and a search of serial ports
+// alone ends sooner, before the probe's reply has come.
+class SearchProbeTest : public OwedRepliesTest,
+                        public ::testing::WithParamInterface<std::tuple<ControllerKind, int>>
 {
 };
 
@@ -69,14 +73,16 @@ class SearchProbeTest : public OwedRepliesTest, public ::testing::WithParamInter
 // values from before the search reported as read.
 TEST_P(SearchProbeTest, TheNextReadFailsOrShowsTheDevicesNewValues)
 {
-    Start(GetParam());
+    const auto [kind, mask] = GetParam();
+    // No port of this machine: the folder of the test's links, if any.
+    LinkSerialPorts();
+    Start(kind);
     ControllerFaults late;
     late.handshakeDelayMs = 350;
     late.replyDelayMs = 800;
     simulator.SetFaults(0, late);
     api->SetOperationTimeout(10.0);
 
-    const int mask = GetParam() == ControllerKind::Network ? CONNECTION_NETWORK : CONNECTION_SERIAL;
     api->FindControllers(mask, "NWLUX");
     EXPECT_TRUE(controller->IsConnected()) << "a late controller is still the host's";
     const std::string before = MoveDeviceOn(MovedOnAgainState);
@@ -91,8 +97,13 @@ TEST_P(SearchProbeTest, TheNextReadFailsOrShowsTheDevicesNewValues)
         EXPECT_EQ(after, before) << "a failed read changed the model";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SearchProbeTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<ControllerKind>& info) { return KindName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Kinds, SearchProbeTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::Values(CONNECTION_SERIAL, CONNECTION_NETWORK)),
+                         [](const ::testing::TestParamInfo<SearchProbeTest::ParamType>& info) {
+                             const bool serial = std::get<1>(info.param) == CONNECTION_SERIAL;
+                             return KindName(std::get<0>(info.param)) + (serial ? "_SerialSearch" : "_NetworkSearch");
+                         });
 
 class LateRawSendTest : public OwedRepliesTest, public ::testing::WithParamInterface<std::tuple<ControllerKind, int>>
 {
