@@ -10,6 +10,7 @@
 #include "SimulatedController.h"
 #include "TimeBounds.h"
 
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -95,6 +96,33 @@ TEST_P(SearchProbeTest, TheNextReadFailsOrShowsTheDevicesNewValues)
         EXPECT_EQ(after, device) << "the read reported values the device no longer holds";
     else
         EXPECT_EQ(after, before) << "a failed read changed the model";
+}
+
+// A search right after another finds the line still settling the first
+// probe's answers: it keeps the controller and sends nothing, where another
+// probe would only leave more owed.
+TEST_P(SearchProbeTest, ASecondSearchLeavesAStillSettlingLineAlone)
+{
+    const auto [kind, mask] = GetParam();
+    LinkSerialPorts();
+    Start(kind);
+    ControllerFaults late;
+    late.handshakeDelayMs = 350;
+    late.replyDelayMs = 800;
+    simulator.SetFaults(0, late);
+    api->SetOperationTimeout(10.0);
+    TakeLines(0);
+
+    api->FindControllers(mask, "NWLUX");
+    api->FindControllers(mask, "NWLUX");
+    const std::vector<ILuController*>& listed = api->GetAllControllers();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), controller), listed.end()) << "the controller was dropped";
+    EXPECT_EQ(TakeLines(0).count("RA\r"), 1) << "the second probe opened another exchange";
+    const std::string before = MoveDeviceOn(MovedOnAgainState);
+    const bool read = Transact(controller, TRANSACTION_READ_ALL);
+    const std::string after = ModelSnapshot(*controller);
+    const std::string device = DeviceValues();
+    EXPECT_EQ(after, read ? device : before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SearchProbeTest,
