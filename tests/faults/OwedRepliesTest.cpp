@@ -66,6 +66,22 @@ protected:
 class SearchProbeTest : public OwedRepliesTest,
                         public ::testing::WithParamInterface<std::tuple<ControllerKind, int>>
 {
+protected:
+    // The handshake's answer later than three tries, the probe's reply
+    // later again.
+    void StartLate()
+    {
+        // No port of this machine: the folder of the test's links, if any.
+        LinkSerialPorts();
+        Start(std::get<0>(GetParam()));
+        ControllerFaults late;
+        late.handshakeDelayMs = 350;
+        late.replyDelayMs = 800;
+        simulator.SetFaults(0, late);
+        api->SetOperationTimeout(10.0);
+    }
+
+    int Mask() const { return std::get<1>(GetParam()); }
 };
 
 // The search's probe tries "+" until one comes back and sends "RA", whose
@@ -74,17 +90,9 @@ class SearchProbeTest : public OwedRepliesTest,
 // values from before the search reported as read.
 TEST_P(SearchProbeTest, TheNextReadFailsOrShowsTheDevicesNewValues)
 {
-    const auto [kind, mask] = GetParam();
-    // No port of this machine: the folder of the test's links, if any.
-    LinkSerialPorts();
-    Start(kind);
-    ControllerFaults late;
-    late.handshakeDelayMs = 350;
-    late.replyDelayMs = 800;
-    simulator.SetFaults(0, late);
-    api->SetOperationTimeout(10.0);
+    StartLate();
 
-    api->FindControllers(mask, "NWLUX");
+    api->FindControllers(Mask(), "NWLUX");
     EXPECT_TRUE(controller->IsConnected()) << "a late controller is still the host's";
     const std::string before = MoveDeviceOn(MovedOnAgainState);
 
@@ -103,18 +111,11 @@ TEST_P(SearchProbeTest, TheNextReadFailsOrShowsTheDevicesNewValues)
 // probe would only leave more owed.
 TEST_P(SearchProbeTest, ASecondSearchLeavesAStillSettlingLineAlone)
 {
-    const auto [kind, mask] = GetParam();
-    LinkSerialPorts();
-    Start(kind);
-    ControllerFaults late;
-    late.handshakeDelayMs = 350;
-    late.replyDelayMs = 800;
-    simulator.SetFaults(0, late);
-    api->SetOperationTimeout(10.0);
+    StartLate();
     TakeLines(0);
 
-    api->FindControllers(mask, "NWLUX");
-    api->FindControllers(mask, "NWLUX");
+    api->FindControllers(Mask(), "NWLUX");
+    api->FindControllers(Mask(), "NWLUX");
     const std::vector<ILuController*>& listed = api->GetAllControllers();
     EXPECT_NE(std::find(listed.begin(), listed.end(), controller), listed.end()) << "the controller was dropped";
     EXPECT_EQ(TakeLines(0).count("RA\r"), 1) << "the second probe opened another exchange";
