@@ -4,14 +4,6 @@
 
 namespace lucor {
 
-namespace {
-
-// Reads of the kernel's input that one drop takes at most, each up to the
-// input limit.
-constexpr int KERNEL_READS = 4;
-
-} // namespace
-
 CTcpSocket::CTcpSocket(const QHostAddress& address, quint16 port)
     : QObject(nullptr), CConnectionBase(&m_socket), m_address(address), m_port(port)
 {
@@ -72,11 +64,12 @@ bool CTcpSocket::WaitForMoreInput(qint64 held, double seconds)
 
 // Qt holds only what it took from the kernel when it last looked; what came
 // since waits there and would be taken for the answer to what is sent next.
+// Taken up to the input limit, as one read would hold it.
 QByteArray CTcpSocket::ReadWaitingInput()
 {
     QByteArray bytes = m_socket.read(m_socket.bytesAvailable());
-    for (int n = 0; n < KERNEL_READS && IsOpen() && m_socket.waitForReadyRead(0); ++n)
-        bytes += m_socket.read(m_socket.bytesAvailable());
+    if (bytes.size() < INPUT_LIMIT && IsOpen() && m_socket.waitForReadyRead(0))
+        bytes += m_socket.read(INPUT_LIMIT - bytes.size());
     return bytes;
 }
 
