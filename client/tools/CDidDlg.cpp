@@ -4,6 +4,7 @@
 
 #include "files/CDIDLightheadXMLReader.h"
 #include "files/CDIDLightheadXMLWriter.h"
+#include "main/CDeviceTextValidator.h"
 #include "main/DeviceText.h"
 #include "main/FileDialogs.h"
 #include "model/CDIDLightheadFormat.h"
@@ -58,6 +59,9 @@ CDidDlg::CDidDlg(QWidget* parent, Qt::WindowFlags flags)
     // The header's own minimum follows the font's widest glyph and would
     // widen the byte columns beyond their cell size.
     m_dataTable->horizontalHeader()->setMinimumSectionSize(kCellSize);
+    auto* texts = new CDeviceTextValidator(this);
+    for (QLineEdit* edit : {m_vendorEdit, m_modelEdit, m_serialEdit})
+        edit->setValidator(texts);
     connect(m_readButton, &QPushButton::clicked, this, &CDidDlg::OnReadEEPROM);
     connect(m_writeButton, &QPushButton::clicked, this, &CDidDlg::OnWriteEEPROM);
     connect(m_openButton, &QPushButton::clicked, this, &CDidDlg::OnOpenFile);

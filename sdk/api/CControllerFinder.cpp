@@ -242,7 +242,11 @@ void CControllerFinder::HandleDatagramsFor(double seconds)
         CLucorAPI::Sleep(seconds);
         return;
     }
-    TakeDatagramsFor(*m_socket, seconds, [this](const QByteArray& datagram) { HandleReply(datagram); });
+    // Junk is told apart before any copy, so that a flood costs no more than its read.
+    TakeDatagramsFor(*m_socket, seconds, [this](std::string_view datagram, quint16) {
+        if (IsIdentificationReply(datagram))
+            HandleReply(QByteArray(datagram.data(), static_cast<int>(datagram.size())));
+    });
 }
 
 void CControllerFinder::HandleReply(const QByteArray& datagram)
