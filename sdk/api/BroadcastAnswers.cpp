@@ -3,6 +3,7 @@
 #include "api/CLucorAPI.h"
 #include "api/LucorDefs.h"
 #include "api/TakeDatagram.h"
+#include "platform/TimeCounts.h"
 
 #include <QElapsedTimer>
 
@@ -31,8 +32,7 @@ void TakeDatagramsFor(CUdpSocket& socket, double seconds, const std::function<vo
     QElapsedTimer clock;
     clock.start();
     do {
-        const int left = static_cast<int>(CLucorAPI::RemainingTime(&clock, seconds) * 1000.0);
-        if (socket.WaitForDatagrams(left))
+        if (socket.WaitForDatagrams(MillisecondsOf(CLucorAPI::RemainingTime(&clock, seconds))))
             take(TakeDatagram(socket));
     } while (CLucorAPI::RemainingTime(&clock, seconds) > 0.0);
 }

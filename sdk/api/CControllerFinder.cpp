@@ -32,6 +32,9 @@ constexpr double SERIAL_CLOSE_TIME = 1.0;
 // most this many lines from a port, and datagrams only for the poll's time;
 // the rest waits for the next poll.
 constexpr int MAX_LINES_PER_POLL = 64;
+// Network controllers one search lists at most: far more than a line holds,
+// and a bound on what replies under ever new MACs (forged ones) can take.
+constexpr int MAX_NETWORK_CONTROLLERS = 1024;
 
 constexpr const char* DISCOVERY_REQUEST = "Norvake#D";
 constexpr const char* PROBE_COMMAND = "*\r";
@@ -246,6 +249,8 @@ void CControllerFinder::HandleDatagramsFor(double seconds)
 
 void CControllerFinder::HandleReply(const QByteArray& datagram)
 {
+    if (m_networkEntries >= MAX_NETWORK_CONTROLLERS)
+        return;
     const QList<QByteArray> lines = IdentificationReplyLines(datagram);
     // Most replies answer an earlier broadcast of this search, or came
     // through another adapter: told apart by their MAC before the whole
@@ -267,6 +272,7 @@ void CControllerFinder::HandleReply(const QByteArray& datagram)
     entry.done = true;
     entry.identification = id;
     m_entries.push_back(std::move(entry));
+    ++m_networkEntries;
 }
 
 // A listed controller names the MAC with ':' between its bytes; compared as

@@ -5,6 +5,7 @@
 #include "connections/IConnection.h"
 #include "controllers/CLuControllerBase.h"
 #include "controllers/DeviceProtocol.h"
+#include "platform/TimeCounts.h"
 
 #include <QElapsedTimer>
 
@@ -27,7 +28,7 @@ double RefreshBudget(CLuControllerBase& ctrl)
 // transaction, so that the controller's working record stays as it was.
 bool ProbeOpenConnection(IConnection* connection, const QElapsedTimer* clock, double budget)
 {
-    const int tries = static_cast<int>(CLucorAPI::RemainingTime(clock, budget) / HANDSHAKE_TRY_TIME);
+    const int tries = TriesIn(CLucorAPI::RemainingTime(clock, budget), HANDSHAKE_TRY_TIME);
     if (!CLucorAPI::SendAndWait(tries, HANDSHAKE_TRY_TIME, connection, OPEN_COMMAND, OPEN_REPLY))
         return false;
     connection->ReadAll();

@@ -1,21 +1,13 @@
 #include "connections/CConnectionBase.h"
 
-#include <QIODevice>
+#include "platform/TimeCounts.h"
 
-#include <climits>
+#include <QIODevice>
 
 namespace lucor {
 
 CConnectionBase::CConnectionBase(QIODevice* device) : m_device(device)
 {
-}
-
-int CConnectionBase::ToMilliseconds(double seconds)
-{
-    const double milliseconds = seconds * 1000.0;
-    if (!(milliseconds > 0.0))
-        return 0;
-    return milliseconds >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(milliseconds);
 }
 
 qint64 CConnectionBase::BytesAvailable() const
@@ -25,12 +17,12 @@ qint64 CConnectionBase::BytesAvailable() const
 
 bool CConnectionBase::WaitForReadyRead(double seconds)
 {
-    return m_device->waitForReadyRead(ToMilliseconds(seconds));
+    return m_device->waitForReadyRead(MillisecondsOf(seconds));
 }
 
 bool CConnectionBase::WaitForBytesWritten(double seconds)
 {
-    return m_device->waitForBytesWritten(ToMilliseconds(seconds));
+    return m_device->waitForBytesWritten(MillisecondsOf(seconds));
 }
 
 QByteArray CConnectionBase::Peek(qint64 maxSize)

@@ -22,10 +22,6 @@ public:
     qint64 Write(const QByteArray& data) override;
     bool WaitForMoreInput(qint64 held, double seconds) override;
 
-    // A wait in seconds as the milliseconds Qt's waits take: truncated
-    // toward zero, and never negative (Qt waits without end for those).
-    static int ToMilliseconds(double seconds);
-
 private:
     QIODevice* m_device;
 };

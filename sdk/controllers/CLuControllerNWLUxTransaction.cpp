@@ -6,9 +6,9 @@
 
 #include "api/CLucorAPI.h"
 #include "connections/IConnection.h"
+#include "platform/TimeCounts.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace lucor {
 
@@ -40,12 +40,10 @@ bool IsExchangedType(int type)
     return IsReadType(type) || IsWriteType(type) || type == TRANSACTION_RAW_SEND;
 }
 
-// Handshake attempts of 0.1 s that the remaining time allows (a host may
-// give a time-out far beyond what an int counts).
+// Handshake attempts of 0.1 s that the remaining time allows.
 int Attempts(const QElapsedTimer* clock, double budget)
 {
-    const double attempts = CLucorAPI::RemainingTime(clock, budget) / HANDSHAKE_ATTEMPT_TIME;
-    return attempts < INT_MAX ? static_cast<int>(attempts) : INT_MAX;
+    return TriesIn(CLucorAPI::RemainingTime(clock, budget), HANDSHAKE_ATTEMPT_TIME);
 }
 
 bool CloseExchange(IConnection* connection, int attempts)

@@ -6,6 +6,7 @@
 // connection reads whole, its longest reply (a lighthead of the largest
 // EEPROM) included.
 #include "CFloodingPeer.h"
+#include "MemoryInUse.h"
 #include "PtyPair.h"
 #include "SimulatedController.h"
 #include "TimeBounds.h"
@@ -26,33 +27,11 @@
 #include <memory>
 #include <ostream>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LUCOR_TEST_SANITIZED 1
-// The sanitizers' runtime has it; not every compiler ships its header.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 using namespace lucor;
 using namespace lucor::sim;
 using namespace lucor::test;
 
 namespace {
-
-// The bytes the process holds. A sanitizer keeps freed memory back for a
-// while and shadows what is in use, so under one the bytes its allocator
-// hands out stand for the resident pages.
-qint64 MemoryInUse()
-{
-#ifdef LUCOR_TEST_SANITIZED
-    return static_cast<qint64>(__sanitizer_get_current_allocated_bytes());
-#else
-    QFile statm("/proc/self/statm");
-    if (!statm.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
-#endif
-}
 
 constexpr qint64 kFewMiB = 4 * 1024 * 1024;
 // Before the bound the process grew by some 8 MiB a second; this shows it
