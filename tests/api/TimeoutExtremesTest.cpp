@@ -14,6 +14,7 @@
 #include <lucor/LucorSDK.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -178,25 +179,29 @@ TEST_F(TimeoutExtremesTest, EveryBlockingCallReturnsWithinItsBound)
         const bool enough = t.budget == Budget::ENOUGH;
 
         const bool connected = Within("Connect", 3500, [&] { return lucor_ILuController_Connect(controller); });
-        if (enough)
+        if (enough) {
             EXPECT_TRUE(connected);
-        if (t.budget == Budget::NONE)
+        }
+        if (t.budget == Budget::NONE) {
             EXPECT_FALSE(connected);
+        }
         EXPECT_EQ(Within("IsConnected", 1000, [&] { return lucor_ILuController_IsConnected(controller); }), connected);
         if (connected) {
             const bool read = Within("a read-all", 3500, [&] {
                 return lucor_ILuController_BeginTransaction(controller, LUCOR_TRANSACTION_READ_ALL) &&
                        lucor_ILuController_WaitForTransaction(controller);
             });
-            if (enough)
+            if (enough) {
                 EXPECT_TRUE(read);
+            }
             // A wait that timed out has forgotten its transaction already.
             if (lucor_ILuController_GetTransaction(controller) != 0)
                 lucor_ILuController_AbortTransaction(controller);
             const bool triggered = Within("SendSoftwareTrigger", 3500,
                                           [&] { return lucor_ILuController_SendSoftwareTrigger(controller, 0); });
-            if (enough)
+            if (enough) {
                 EXPECT_TRUE(triggered);
+            }
             Within("a begun transaction aborted", 3500, [&] {
                 if (lucor_ILuController_BeginTransaction(controller, LUCOR_TRANSACTION_READ_STATUS))
                     lucor_ILuController_AbortTransaction(controller);
@@ -208,8 +213,9 @@ TEST_F(TimeoutExtremesTest, EveryBlockingCallReturnsWithinItsBound)
             lucor_ILuController_Disconnect(controller);
             return true;
         });
-        if (t.budget != Budget::NONE)
+        if (t.budget != Budget::NONE) {
             EXPECT_FALSE(lucor_ILuController_IsConnected(controller));
+        }
         if (t.budget == Budget::NONE) {
             // Refused before anything is sent: no pause of 10 s follows.
             EXPECT_FALSE(Within("ChangeConnectionParams", 1000, [&] { return ChangeAddress(controller); }));
@@ -218,8 +224,9 @@ TEST_F(TimeoutExtremesTest, EveryBlockingCallReturnsWithinItsBound)
         const bool searched = Within("FindControllers", 4000, [&] {
             return lucor_ILucorAPI_FindControllers(api, LUCOR_CONNECTION_NETWORK, "*");
         });
-        if (t.budget != Budget::TOO_LITTLE)
+        if (t.budget != Budget::TOO_LITTLE) {
             EXPECT_EQ(searched, enough);
+        }
     }
 }
 
@@ -256,6 +263,39 @@ TEST_F(TimeoutExtremesTest, AGroupBroadcastCollectsForItsTimeoutWithoutSpinning)
     }
 }
 
+// Watches a group broadcast with this time-out for a second, beside a
+// thread that spins for the same second (the share of a core this machine
+// gives a spin now), and ends the process: 0 when the broadcast still
+// collects and took less than a fifth of what the spin took.
+[[noreturn]] void WatchGroupBroadcastAndExit(double seconds)
+{
+    lucor_InitLucorAPI();
+    lucor_ILucorAPI* api = lucor_GetLucorAPI();
+    lucor_ILucorAPI_SetOperationTimeout(api, seconds);
+    const GroupBroadcastParams params = ProgramList();
+    std::vector<std::string> rows;
+    std::atomic<bool> returned{false};
+    std::thread caller([&] {
+        lucor_ILucorAPI_GroupBroadcast(api, &params, &rows);
+        returned = true;
+    });
+    std::atomic<bool> stop{false};
+    std::thread spinner([&] {
+        while (!stop)
+            ;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(300)));
+    const double callerBefore = ThreadCpuSeconds(caller.native_handle());
+    const double spinnerBefore = ThreadCpuSeconds(spinner.native_handle());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double used = ThreadCpuSeconds(caller.native_handle()) - callerBefore;
+    const double spun = ThreadCpuSeconds(spinner.native_handle()) - spinnerBefore;
+    std::fprintf(stderr, "in 1 s the broadcasting thread used %.3f s of processor time, a spinning one %.3f s%s\n",
+                 used, spun, returned ? "; the broadcast returned" : "");
+    std::fflush(stderr);
+    _exit(!returned && used >= 0.0 && spun > 0.0 && used < 0.2 * spun ? 0 : 1);
+}
+
 // In a process of its own, which ends with the broadcast still collecting:
 // the calling thread must wait for answers, not spin on a wait that a
 // time-out beyond 2^31 ms turned negative.
@@ -266,29 +306,7 @@ TEST(TimeoutExtremesDeathTest, AGroupBroadcastOfDaysWaitsWithoutSpinning)
         if (!CollectsForDays(t.seconds))
             continue;
         SCOPED_TRACE(t.name);
-        EXPECT_EXIT(
-            {
-                lucor_InitLucorAPI();
-                lucor_ILucorAPI* api = lucor_GetLucorAPI();
-                lucor_ILucorAPI_SetOperationTimeout(api, t.seconds);
-                const GroupBroadcastParams params = ProgramList();
-                std::vector<std::string> rows;
-                std::atomic<bool> returned{false};
-                std::thread caller([&] {
-                    lucor_ILucorAPI_GroupBroadcast(api, &params, &rows);
-                    returned = true;
-                });
-                std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(300)));
-                const double before = ThreadCpuSeconds(caller.native_handle());
-                const auto watched = std::chrono::seconds(1);
-                std::this_thread::sleep_for(watched);
-                const double used = ThreadCpuSeconds(caller.native_handle()) - before;
-                std::fprintf(stderr, "the broadcasting thread used %.3f s of processor time in 1 s%s\n", used,
-                             returned ? ", and returned" : "");
-                std::fflush(stderr);
-                _exit(!returned && used >= 0.0 && used < 0.2 ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(WatchGroupBroadcastAndExit(t.seconds), ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -11,10 +11,9 @@ trap 'rm -rf "$dir"' EXIT
 : >"$dir/model.json"
 cat >"$dir/host.json" <<'JSON'
 {"benchmarks": [
- {"run_name": "BM_ProgramIdle/iterations:1/repeats:1/manual_time", "run_type": "aggregate",
-  "aggregate_name": "median", "real_time": 10.0, "time_unit": "s", "cpu_percent": 0.034, "rss_mib": 36.0},
- {"run_name": "BM_EmptyWindowIdle/iterations:1/repeats:1/manual_time", "run_type": "aggregate",
-  "aggregate_name": "median", "real_time": 10.0, "time_unit": "s", "cpu_percent": 0.006, "rss_mib": 20.5}
+ {"run_name": "BM_ProgramIdleToEmptyWindow/iterations:1/repeats:3/manual_time", "run_type": "aggregate",
+  "aggregate_name": "median", "real_time": 0.04, "time_unit": "s", "figure": 0.034, "reference": 0.006,
+  "ratio": 5.5, "rss_mib": 36.0, "reference_rss_mib": 20.5, "rss_ratio": 1.76}
 ]}
 JSON
 

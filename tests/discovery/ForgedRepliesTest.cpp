@@ -8,6 +8,7 @@
 #include <lucor/LucorSDK.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,8 @@ double Mean(const std::vector<qint64>& values, size_t from, size_t count)
 } // namespace
 
 // Each search drops the controllers of the one before, which no host ever
-// held: kept, they took some 10 KiB each, and every later search compared
-// them all (13,126 objects had made a search take 2.3 s).
+// held: kept, they took some 4 KiB each, and every later search compared
+// them all. (A host that takes every list holds every handle: those stay.)
 TEST_F(ForgedRepliesTest, MemoryAndSearchTimeStayFlatAndAHeldHandleStaysValid)
 {
     CForgingPeer peer(kForgedPerSearch);
@@ -95,8 +96,10 @@ TEST_F(ForgedRepliesTest, MemoryAndSearchTimeStayFlatAndAHeldHandleStaysValid)
         peer.NextRound();
         searchMs.push_back(Search());
         memory.push_back(MemoryInUse());
-        EXPECT_GT(ListedCount(), 0u) << "search " << search << " heard no forged reply";
     }
+    // Taken only now: the host never asked for the controllers of the
+    // rounds between.
+    EXPECT_GT(ListedCount(), 0u) << "the last search heard no forged reply";
 
     // After a few rounds the allocator has what it needs; from there on the
     // process holds about the same.
