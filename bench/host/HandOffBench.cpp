@@ -69,8 +69,10 @@ private:
     std::thread m_thread;
 };
 
-// Calls in one turn of each side.
-constexpr int CALLS = 32;
+// One call a turn: each costs tens of microseconds, most of them waking the
+// other thread, which a loaded machine makes dearer from one moment to the
+// next; so both sides take their turns as close together as they can.
+constexpr int CALLS = 1;
 
 void BM_IsConnectedToHandOff(benchmark::State& state)
 {
