@@ -21,6 +21,9 @@ TIMER_PERIOD_S = 0.050  # the worker's transaction timer
 # A network-only search: three broadcast cycles of ten 20 ms polls, then the
 # 50 ms pause after the probe cycles.
 SEARCH_SCHEDULE_S = 3 * 10 * 0.020 + 0.050
+# A serial search whose ports stay unanswered: five probe cycles of ten 20 ms
+# polls, then the pause.
+SERIAL_SEARCH_SCHEDULE_S = 5 * 10 * 0.020 + 0.050
 
 
 def base_name(run_name):
@@ -160,6 +163,16 @@ def main(paths):
         fixed_row(f"search, {n} controllers answering at once", name, "fixed schedule", SEARCH_SCHEDULE_S, 1, "s", 3,
                   goal=1.1)
         listed_row(f"controllers that search listed (fewest), {n} answering", name, "controllers answering")
+    fixed_row("serial search, one quiet port", "BM_SerialSearch/0/1", "fixed schedule", SERIAL_SEARCH_SCHEDULE_S, 1,
+              "s", 3, goal=1.1)
+    for kind, port in ((1, "sending noise at 4000 bytes/s"), (2, "sending noise at 500 bytes/s"),
+                       (3, "sending an unfinished line")):
+        turns_row(f"serial search, one port {port}", f"BM_SerialSearchToReference/{kind}/1/0",
+                  "the same, one quiet port", 1, "s", 3, goal=1.2)
+    turns_row("serial search, one port answering the probe, then noise", "BM_SerialSearchToReference/5/1/4",
+              "the same, then quiet", 1, "s", 3, goal=1.2)
+    turns_row("serial search, three ports sending noise", "BM_SerialSearchToReference/1/3/0",
+              "the same, three quiet ports", 1, "s", 3, goal=1.2)
     rate_row("reply lines dispatched into the record", "BM_ReplyLinesToMemory", "same bytes from memory", "lines/s")
     for label, name in (("parameter file written", "BM_ParamsFileWriteToMemory"),
                         ("parameter file read", "BM_ParamsFileReadToMemory"),

@@ -3,7 +3,7 @@
 
 #include "main/DeviceText.h"
 #include "main/FileDialogs.h"
-#include "platform/RegularFile.h"
+#include "platform/SaveReplacing.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -142,23 +142,13 @@ void CLucorClient::OnLogSaveButton()
         AskSaveFileName(this, tr("Save log file"), folder, tr("Log file (*.log)"), QStringLiteral("log"));
     if (fileName.isEmpty())
         return;
-    CRegularFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        ShowFileFailure(this, tr("Save log..."), tr("Could not create file!"), fileName, file.errorString());
-        return;
-    }
     const QByteArray text = LogExportText(*m_logList);
-    // A full disk shows only when the buffer goes out, at the flush or the
-    // close.
-    bool written = file.write(text) == text.size() && file.flush();
-    QString error = file.errorString();
-    file.close();
-    if (written && file.error() != QFileDevice::NoError) {
-        written = false;
-        error = file.errorString();
-    }
-    if (!written)
-        ShowFileFailure(this, tr("Save log..."), tr("Could not write file!"), fileName, error);
+    // Written beside the old file, which stays whole until the export is.
+    const SaveOutcome saved = SaveReplacing(fileName, QIODevice::WriteOnly, [&text](QIODevice& file, QString&) {
+        return file.write(text) == text.size();
+    });
+    if (!saved.Saved())
+        ShowSaveOutcome(this, tr("Save log..."), fileName, saved);
 }
 
 } // namespace lucor

@@ -1,11 +1,15 @@
 #include "main/DialogPlacement.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -13,11 +17,45 @@ namespace lucor {
 
 namespace {
 
+// The frame the window manager draws around a window, as the platform has
+// it now: QWidget::frameGeometry() keeps what it learnt last and can lag
+// behind the manager's framing, or hold none for a framed window. While
+// the manager reparents a window its frame can read smaller than the
+// window itself: no frame is known then.
+QMargins FrameOf(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    const QMargins frame = handle ? handle->frameMargins() : QMargins();
+    const bool sound = frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+    return sound ? frame : QMargins();
+}
+
+QRect FrameRect(const QWidget& window, const QMargins& frame)
+{
+    return window.geometry().marginsAdded(frame);
+}
+
+// The frame the dialog is about to get: its own once the manager has drawn
+// it; before that, the one its parent has, or any other framed window of
+// the program's; none without a framed window to go by.
+QMargins EstimatedFrame(const QWidget& dialog, const QWidget* parent)
+{
+    if (!FrameOf(dialog).isNull())
+        return FrameOf(dialog);
+    if (parent && !FrameOf(*parent).isNull())
+        return FrameOf(*parent);
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != &dialog && window->isVisible() && !FrameOf(*window).isNull())
+            return FrameOf(*window);
+    }
+    return QMargins();
+}
+
 // The screen that shows most of the window; a window on none of them
 // belongs to its own screen.
 QScreen* ScreenShowing(const QWidget& window)
 {
-    const QRect frame = window.frameGeometry();
+    const QRect frame = FrameRect(window, FrameOf(window));
     QScreen* best = nullptr;
     long bestArea = 0;
     for (QScreen* screen : QGuiApplication::screens()) {
@@ -38,12 +76,26 @@ int Clamp(int wanted, int length, int first, int last)
     return std::max(first, std::min(wanted, last + 1 - length));
 }
 
-void Place(QWidget& dialog)
+// Puts the frame's top left corner at a point. The client area is placed
+// itself: where a move places the frame or the client area depends on what
+// Qt knew of the frame when the window was made, and a manager keeps a
+// client area where it was asked to be.
+// A size the dialog was not given stays its layout's to choose.
+void MoveFrameTo(QWidget& dialog, const QPoint& corner, const QMargins& frame)
+{
+    const bool resized = dialog.testAttribute(Qt::WA_Resized);
+    dialog.setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), dialog.size()));
+    dialog.setAttribute(Qt::WA_Resized, resized);
+}
+
+// Places the dialog by the frame given; returns that frame.
+QMargins Place(QWidget& dialog, const QMargins& known = QMargins(), bool useKnown = false)
 {
     const QWidget* parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+    const QMargins frame = useKnown ? known : EstimatedFrame(dialog, parent);
     QScreen* screen = parent ? ScreenShowing(*parent) : QGuiApplication::primaryScreen();
     if (!screen)
-        return;
+        return frame;
     const QRect area = screen->availableGeometry();
 
     // The size it is about to be shown at: its layout may still make it
@@ -57,35 +109,23 @@ void Place(QWidget& dialog)
         dialog.adjustSize();
         dialog.setAttribute(Qt::WA_Resized, false);
     }
-    // The window manager frames the dialog as it frames the parent; before
-    // it is shown the dialog's own frame is not known yet.
-    QMargins frame;
-    if (parent) {
-        const QRect outer = parent->frameGeometry();
-        const QRect inner = parent->geometry();
-        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    }
-    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    const QSize room = area.size().shrunkBy(frame);
     const QSize size = dialog.size().boundedTo(room).expandedTo(dialog.minimumSize());
     if (size != dialog.size())
         dialog.resize(size);
 
     const QSize outer = size.grownBy(frame);
-    const QPoint centre = parent ? parent->frameGeometry().center() : area.center();
+    const QPoint centre = parent ? FrameRect(*parent, FrameOf(*parent)).center() : area.center();
     const int x = Clamp(centre.x() - outer.width() / 2, outer.width(), area.left(), area.right());
     const int y = Clamp(centre.y() - outer.height() / 2, outer.height(), area.top(), area.bottom());
-    // A window's position is that of its frame. Once the dialog has a
-    // native window whose frame Qt has not learnt yet, a move places its
-    // client area instead.
-    const bool frameUnknown =
-        dialog.testAttribute(Qt::WA_WState_Created) && dialog.frameGeometry() == dialog.geometry();
-    dialog.move(frameUnknown ? QPoint(x + frame.left(), y + frame.top()) : QPoint(x, y));
+    MoveFrameTo(dialog, QPoint(x, y), frame);
+    return frame;
 }
 
 // Places the dialog again as it is shown, when its layout has taken every
-// widget it holds, and moves it back onto the screen when it grows while
-// shown.
+// widget it holds; places it once more by its own frame when the manager
+// has drawn one other than the one it was placed by; and moves it back
+// onto the screen when it grows while shown.
 class CScreenKeeper : public QObject
 {
 public:
@@ -93,20 +133,45 @@ public:
     {
         setObjectName(Name());
         dialog.installEventFilter(this);
+        // A manager that draws no frame never gives one to wait for.
+        m_frameWait.setInterval(20);
+        connect(&m_frameWait, &QTimer::timeout, this, [this] {
+            if (m_frameClock.hasExpired(kFrameWaitMs))
+                m_frameWait.stop();
+            else
+                CheckFrame();
+        });
     }
 
     static QString Name() { return QStringLiteral("lucor_screen_keeper"); }
 
+    void Placed(const QMargins& frame) { m_placedBy = frame; }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != &m_dialog || m_placing)
+        if (m_placing)
+            return false;
+        if (watched == m_dialog.windowHandle()) {
+            // Shown inside the frame the manager drew for it.
+            if (event->type() == QEvent::Expose)
+                CheckFrame();
+            return false;
+        }
+        if (watched != &m_dialog)
             return false;
         m_placing = true;
         if (event->type() == QEvent::Show) {
             // Its widgets are shown now, just before the dialog appears:
             // its layout takes them all in and gives the size it is shown
             // with.
-            Place(m_dialog);
+            m_placedBy = Place(m_dialog);
+            m_frameChecked = false;
+            if (QWindow* handle = m_dialog.windowHandle())
+                handle->installEventFilter(this);
+            m_frameClock.start();
+            m_frameWait.start();
+        } else if (event->type() == QEvent::Hide) {
+            m_frameWait.stop();
         } else if (event->type() == QEvent::Resize && m_dialog.isVisible()) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().width() > resize->oldSize().width() ||
@@ -118,21 +183,48 @@ public:
     }
 
 private:
+    static constexpr qint64 kFrameWaitMs = 3000;
+
+    // Once the manager has framed the dialog: placed again by that frame
+    // when it is not the one estimated. Where the dialog stands just then
+    // is not to be trusted: it may be the client area's place inside the
+    // new frame.
+    void CheckFrame()
+    {
+        const QMargins frame = FrameOf(m_dialog);
+        if (m_frameChecked || frame.isNull() || !m_dialog.isVisible())
+            return;
+        m_frameChecked = true;
+        m_frameWait.stop();
+        m_placing = true;
+        if (frame != m_placedBy)
+            m_placedBy = Place(m_dialog, frame, true);
+        m_placing = false;
+    }
+
     // As little a move as brings the frame inside the available area.
     void KeepOnScreen()
     {
         QScreen* screen = ScreenShowing(m_dialog);
         if (!screen)
             return;
+        const QMargins known = FrameOf(m_dialog);
+        const QMargins frame = known.isNull() ? m_placedBy : known;
         const QRect area = screen->availableGeometry();
-        const QRect frame = m_dialog.frameGeometry();
-        if (area.contains(frame))
+        const QRect outer = FrameRect(m_dialog, frame);
+        if (area.contains(outer))
             return;
-        m_dialog.move(Clamp(frame.x(), frame.width(), area.left(), area.right()),
-                      Clamp(frame.y(), frame.height(), area.top(), area.bottom()));
+        MoveFrameTo(m_dialog,
+                    QPoint(Clamp(outer.x(), outer.width(), area.left(), area.right()),
+                           Clamp(outer.y(), outer.height(), area.top(), area.bottom())),
+                    frame);
     }
 
     QWidget& m_dialog;
+    QMargins m_placedBy;
+    QTimer m_frameWait;
+    QElapsedTimer m_frameClock;
+    bool m_frameChecked = false;
     bool m_placing = false;
 };
 
@@ -141,9 +233,9 @@ private:
 void PlaceOnParentScreen(QWidget& dialog)
 {
     // Without a meta-object of its own the keeper is found by its name.
-    if (!dialog.findChild<QObject*>(CScreenKeeper::Name(), Qt::FindDirectChildrenOnly))
-        new CScreenKeeper(dialog);
-    Place(dialog);
+    QObject* found = dialog.findChild<QObject*>(CScreenKeeper::Name(), Qt::FindDirectChildrenOnly);
+    auto* keeper = found ? static_cast<CScreenKeeper*>(found) : new CScreenKeeper(dialog);
+    keeper->Placed(Place(dialog));
 }
 
 } // namespace lucor

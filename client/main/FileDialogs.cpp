@@ -3,6 +3,7 @@
 #include "files/CXmlFileReader.h"
 #include "main/DialogPlacement.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveReplacing.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +78,14 @@ void ShowSaveFailure(QWidget* parent, const QString& title, const QString& file,
     trial.cancelWriting();
     ShowFileFailure(parent, title, QCoreApplication::translate("FileDialogs", "Could not write file!"), file,
                     writeReason);
+}
+
+void ShowSaveOutcome(QWidget* parent, const QString& title, const QString& file, const SaveOutcome& outcome)
+{
+    const QString what = outcome.failure == SaveFailure::Create
+                             ? QCoreApplication::translate("FileDialogs", "Could not create file!")
+                             : QCoreApplication::translate("FileDialogs", "Could not write file!");
+    ShowFileFailure(parent, title, what, file, outcome.reason);
 }
 
 } // namespace lucor

@@ -6,6 +6,7 @@ class QWidget;
 
 namespace lucor {
 
+struct SaveOutcome;
 struct XmlFileKind;
 
 // The file dialogs of the program's file commands. A chosen file's folder
@@ -32,5 +33,8 @@ void ShowLoadFailure(QWidget* parent, const QString& title, const QString& file,
 // A file that the library did not save: the system's reason when it cannot
 // be created under this name, the write reason when it can.
 void ShowSaveFailure(QWidget* parent, const QString& title, const QString& file, const QString& writeReason);
+// A save of the program's own that failed: whether the file could not be
+// created or not written, and why.
+void ShowSaveOutcome(QWidget* parent, const QString& title, const QString& file, const SaveOutcome& outcome);
 
 } // namespace lucor

@@ -4,10 +4,12 @@
 
 #include "files/CDIDLightheadXMLReader.h"
 #include "files/CDIDLightheadXMLWriter.h"
+#include "main/CDeviceTextValidator.h"
 #include "main/DeviceText.h"
 #include "main/FileDialogs.h"
 #include "model/CDIDLightheadFormat.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveReplacing.h"
 #include "tools/CCircuitWidget.h"
 #include "tools/CircuitFormFields.h"
 
@@ -58,6 +60,9 @@ CDidDlg::CDidDlg(QWidget* parent, Qt::WindowFlags flags)
     // The header's own minimum follows the font's widest glyph and would
     // widen the byte columns beyond their cell size.
     m_dataTable->horizontalHeader()->setMinimumSectionSize(kCellSize);
+    auto* texts = new CDeviceTextValidator(this);
+    for (QLineEdit* edit : {m_vendorEdit, m_modelEdit, m_serialEdit})
+        edit->setValidator(texts);
     connect(m_readButton, &QPushButton::clicked, this, &CDidDlg::OnReadEEPROM);
     connect(m_writeButton, &QPushButton::clicked, this, &CDidDlg::OnWriteEEPROM);
     connect(m_openButton, &QPushButton::clicked, this, &CDidDlg::OnOpenFile);
@@ -236,23 +241,16 @@ void CDidDlg::OnSaveFile()
                         tr("The signature holds no valid lighthead description."));
         return;
     }
-    // A failed write leaves the file as it was rather than half replaced.
-    CRegularSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        ShowFileFailure(this, title, tr("Could not create file!"), fileName, file.errorString());
-        return;
-    }
     CDIDLightheadXMLWriter writer(&description);
-    if (!writer.Write(&file)) {
-        const QString reason = file.error() != QFileDevice::NoError
-                                   ? file.errorString()
-                                   : tr("The description holds characters that the file cannot hold.");
-        file.cancelWriting();
-        ShowFileFailure(this, title, tr("Could not write file!"), fileName, reason);
-        return;
-    }
-    if (!file.commit())
-        ShowFileFailure(this, title, tr("Could not write file!"), fileName, file.errorString());
+    const SaveOutcome saved =
+        SaveReplacing(fileName, QIODevice::WriteOnly | QIODevice::Text, [&writer](QIODevice& file, QString& reason) {
+            if (writer.Write(&file))
+                return true;
+            reason = tr("The description holds characters that the file cannot hold.");
+            return false;
+        });
+    if (!saved.Saved())
+        ShowSaveOutcome(this, title, fileName, saved);
 }
 
 } // namespace lucor

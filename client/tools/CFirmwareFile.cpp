@@ -3,6 +3,8 @@
 #include "main/CompareVersions.h"
 #include "platform/RegularFile.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QHash>
 
 #include <limits>
@@ -22,13 +24,29 @@ const char COMPATIBLE[] = "Programming file is compatible with selected device..
 const char NOT_COMPATIBLE[] =
     "Programming file is NOT compatible with selected device... Programming is disabled... FAILED";
 
-QByteArray ReadHeader(QIODevice& file)
+// No programming file's header comes near this; a file without an '@'
+// within it is no programming file, and reading on would take as much
+// memory as the file is long.
+constexpr int HEADER_LIMIT = 64 * 1024;
+
+// The bytes up to the first '@', which is consumed; the whole file when it
+// holds none. False when the header would be longer than the limit.
+bool ReadHeader(QIODevice& file, QByteArray* header)
 {
-    QByteArray header;
+    header->clear();
     char byte = 0;
-    while (file.getChar(&byte) && byte != SEPARATOR)
-        header.append(byte);
-    return header;
+    while (file.getChar(&byte) && byte != SEPARATOR) {
+        if (header->size() == HEADER_LIMIT)
+            return false;
+        header->append(byte);
+    }
+    return true;
+}
+
+// A line of the check that says which file and why it fails.
+QString AboutFile(const QString& fileName, const QString& reason)
+{
+    return QDir::toNativeSeparators(fileName) + QStringLiteral(": ") + reason;
 }
 
 } // namespace
@@ -103,9 +121,23 @@ bool CFirmwareFile::Check(const QString& fileName, const FirmwareTarget& target,
     CRegularFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         log(COULD_NOT_OPEN);
+        log(AboutFile(fileName, file.errorString()));
         return false;
     }
-    m_header = ReadHeader(file);
+    // Neither has anything to show or to check.
+    QString notAProgrammingFile;
+    if (file.size() == 0)
+        notAProgrammingFile = QCoreApplication::translate("CFirmwareFile", "The file is empty.");
+    else if (!ReadHeader(file, &m_header))
+        notAProgrammingFile = QCoreApplication::translate("CFirmwareFile",
+                                                          "No '@' ends the header within its first %1 KiB.")
+                                  .arg(HEADER_LIMIT / 1024);
+    if (!notAProgrammingFile.isEmpty()) {
+        m_header.clear();
+        log(AboutFile(fileName, notAProgrammingFile));
+        log(NOT_COMPATIBLE);
+        return false;
+    }
 
     const QString stars(STAR_COUNT, '*');
     log(stars);

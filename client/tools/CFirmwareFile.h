@@ -35,8 +35,10 @@ public:
 
     // Reads the file and checks it against the controller, every line of
     // the check going to log. True when the file may be programmed. A file
-    // that cannot be opened ("Could not open file!") ends an earlier passed
-    // check too.
+    // that cannot be opened ("Could not open file!"), is empty or has a
+    // header beyond any programming file's fails with a line that names it
+    // and says why, and ends an earlier passed check too. What is read never
+    // takes more memory than the header's bound and the file's own bytes.
     bool Check(const QString& fileName, const FirmwareTarget& target, const FirmwareLog& log);
     bool Passed() const { return m_passed; }
     // Another file was chosen: programming waits for its check.

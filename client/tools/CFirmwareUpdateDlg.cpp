@@ -133,6 +133,8 @@ void CFirmwareUpdateDlg::OnFileNameBrowse()
     m_lastFolder = QFileInfo(fileName).absolutePath();
     m_fileName = fileName;
     m_fileNameEdit->setText(fileName);
+    // What the last file's check said does not concern this one.
+    m_statusBox->clear();
     if (m_mainWindow)
         m_mainWindow->m_lastFirmwareFile = fileName;
     m_file.ClearPassed();

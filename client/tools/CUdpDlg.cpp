@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace lucor {
@@ -21,6 +22,12 @@ constexpr double kOpenCloseSeconds = 0.5;
 constexpr int kSerialTries = 3;
 constexpr long kAnswerPauseMs = 100;
 constexpr double kAnswerWaitSeconds = 1.0;
+// Datagrams shown in one turn of the event loop; a flood waits for the next
+// turn, so that the window still repaints and takes input meanwhile. The
+// socket signals again in that turn for what is left, as long as each signal
+// is followed by a read: a call of our own that found the socket already
+// emptied would leave it silent.
+constexpr int kDatagramsPerTurn = 128;
 
 QByteArray MessageBytes(const QTextEdit* message)
 {
@@ -37,6 +44,8 @@ CUdpDlg::CUdpDlg(QWidget* parent, const QString& address, Qt::WindowFlags flags)
     connect(m_sendtoSerial, &QPushButton::clicked, this, &CUdpDlg::OnSendToSerial);
     connect(&m_socket, &QUdpSocket::readyRead, this, &CUdpDlg::OnReceived);
 
+    // The view is a log that a flood keeps filling: no undo history of it.
+    m_received->setUndoRedoEnabled(false);
     m_address->setText(address);
     m_port->setText(QString::number(kControllerPort));
     m_socket.bind(0);
@@ -60,27 +69,43 @@ CUdpDlg::~CUdpDlg()
 
 void CUdpDlg::OnSend()
 {
+    // A number past the last port is refused rather than sent to another
+    // port that it would wrap to.
+    bool isNumber = false;
+    const uint port = m_port->text().toUInt(&isNumber);
+    if (!isNumber || port < 1 || port > 65535) {
+        AppendReceived(tr("Not sent: the port must be a number from 1 to 65535."));
+        return;
+    }
     const QHostAddress address(m_address->text());
-    const quint16 port = static_cast<quint16>(m_port->text().toUInt() % 65536);
     // An address that is no address would go out as 0.0.0.0, which is this
     // machine.
-    if (address.protocol() != QAbstractSocket::IPv4Protocol || port == 0)
+    if (address.protocol() != QAbstractSocket::IPv4Protocol)
         return;
     // One datagram from this socket itself, also to the limited broadcast
     // address.
-    m_socket.QUdpSocket::writeDatagram(MessageBytes(m_message), address, port);
+    m_socket.QUdpSocket::writeDatagram(MessageBytes(m_message), address, static_cast<quint16>(port));
 }
 
 void CUdpDlg::OnReceived()
 {
-    // Empty datagrams too: the terminal shows whatever arrived.
-    for (QNetworkDatagram datagram = m_socket.receiveDatagram(); datagram.isValid();
-         datagram = m_socket.receiveDatagram()) {
-        AppendReceived(tr("[Received from IP Address:%1, UDP Port:%2]")
-                           .arg(datagram.senderAddress().toString())
-                           .arg(datagram.senderPort()));
-        AppendReceived(BytesToText(datagram.data()));
+    {
+        // One change of the view for the whole batch: far cheaper to lay out.
+        QTextCursor batch(m_received->document());
+        batch.beginEditBlock();
+        // Empty datagrams too: the terminal shows whatever arrived.
+        for (int shown = 0; shown < kDatagramsPerTurn; ++shown) {
+            const QNetworkDatagram datagram = m_socket.receiveDatagram();
+            if (!datagram.isValid())
+                break;
+            AppendReceived(tr("[Received from IP Address:%1, UDP Port:%2]")
+                               .arg(datagram.senderAddress().toString())
+                               .arg(datagram.senderPort()));
+            AppendReceived(BytesToText(datagram.data()));
+        }
+        batch.endEditBlock();
     }
+    DropOldestReceived();
 }
 
 void CUdpDlg::OnClearWindow()
@@ -123,6 +148,7 @@ bool CUdpDlg::SendCommand(IConnection& connection, const QString& portName, cons
             continue;
         AppendReceived(tr("Recieved from ") + portName + QStringLiteral(": ") +
                        BytesToText(connection.Read(available)));
+        DropOldestReceived();
         m_received->verticalScrollBar()->setValue(m_received->verticalScrollBar()->maximum());
         return true;
     }
@@ -137,6 +163,19 @@ void CUdpDlg::AppendReceived(const QString& text)
     if (!m_received->document()->isEmpty())
         cursor.insertBlock();
     cursor.insertText(text);
+}
+
+void CUdpDlg::DropOldestReceived()
+{
+    // A quarter at a time, so that the cost of the cut is spread over many
+    // datagrams.
+    QTextDocument* document = m_received->document();
+    if (document->characterCount() <= kMostShownCharacters)
+        return;
+    const QTextBlock first = document->findBlock(document->characterCount() - kMostShownCharacters * 3 / 4);
+    QTextCursor cut(document);
+    cut.setPosition(first.position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
 }
 
 } // namespace lucor

@@ -25,6 +25,9 @@ public:
     CUdpDlg(QWidget* parent, const QString& address, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CUdpDlg() override;
 
+    // The view keeps the newest characters it was given, at most this many.
+    static constexpr int kMostShownCharacters = 500000;
+
 public slots:
     void OnSend();
     void OnReceived();
@@ -35,6 +38,8 @@ private:
     // The serial line's answer to one command, or false after every try.
     bool SendCommand(IConnection& connection, const QString& portName, const QByteArray& command);
     void AppendReceived(const QString& text);
+    // Drops the oldest lines of the view when it holds more than its most.
+    void DropOldestReceived();
 
     CUdpSocket m_socket;
     // The ports present when the dialog was built, each closed between sends.

@@ -2,7 +2,6 @@
 
 #include "api/CLucorAPI.h"
 #include "api/LucorDefs.h"
-#include "api/TakeDatagram.h"
 #include "platform/TimeCounts.h"
 
 #include <QElapsedTimer>
@@ -14,6 +13,8 @@ namespace {
 // Room for the answers of many hundred controllers at once, which arrive
 // faster than they are handled.
 constexpr int RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;
+// Datagrams read from one socket at a call.
+constexpr int DATAGRAMS_PER_READ = 64;
 
 } // namespace
 
@@ -25,15 +26,21 @@ bool BindForBroadcastAnswers(CUdpSocket& socket)
     return true;
 }
 
+CDatagramBatch AnswerBatch()
+{
+    return CDatagramBatch(LONGEST_ANSWER_DATAGRAM, DATAGRAMS_PER_READ);
+}
+
 // Waiting for each datagram rather than sleeping between looks keeps a burst
 // from outgrowing the socket's buffer while the caller keeps its time.
-void TakeDatagramsFor(CUdpSocket& socket, double seconds, const std::function<void(const QByteArray&)>& take)
+void TakeDatagramsFor(CUdpSocket& socket, double seconds, const DatagramTake& take)
 {
+    CDatagramBatch batch = AnswerBatch();
     QElapsedTimer clock;
     clock.start();
     do {
-        if (socket.WaitForDatagrams(MillisecondsOf(CLucorAPI::RemainingTime(&clock, seconds))))
-            take(TakeDatagram(socket));
+        if (socket.WaitForReadable(MillisecondsOf(CLucorAPI::RemainingTime(&clock, seconds))))
+            socket.ReadDatagramBatches(batch, take);
     } while (CLucorAPI::RemainingTime(&clock, seconds) > 0.0);
 }
 

@@ -35,6 +35,10 @@ constexpr int MAX_LINES_PER_POLL = 64;
 // Network controllers one search lists at most: far more than a line holds,
 // and a bound on what replies under ever new MACs (forged ones) can take.
 constexpr int MAX_NETWORK_CONTROLLERS = 1024;
+// Nor does an unfinished line: the next poll, 20 ms on, looks again, so a
+// poll waits for no line's rest (a port that sends noise would otherwise
+// cost each poll its waits).
+constexpr double LINE_WAIT_PER_POLL = 0.0;
 
 constexpr const char* DISCOVERY_REQUEST = "Norvake#D";
 constexpr const char* PROBE_COMMAND = "*\r";
@@ -244,7 +248,11 @@ void CControllerFinder::HandleDatagramsFor(double seconds)
         CLucorAPI::Sleep(seconds);
         return;
     }
-    TakeDatagramsFor(*m_socket, seconds, [this](const QByteArray& datagram) { HandleReply(datagram); });
+    // Junk is told apart before any copy, so that a flood costs no more than its read.
+    TakeDatagramsFor(*m_socket, seconds, [this](std::string_view datagram, quint16) {
+        if (IsIdentificationReply(datagram))
+            HandleReply(QByteArray(datagram.data(), static_cast<int>(datagram.size())));
+    });
 }
 
 void CControllerFinder::HandleReply(const QByteArray& datagram)
@@ -298,10 +306,15 @@ bool CControllerFinder::HasEntry(const QString& key) const
     return false;
 }
 
+bool CControllerFinder::ReadLine(Entry& entry, QString& line)
+{
+    return CLucorAPI::ReadUntil(entry.Connection(), line, SERIAL_TERMINATORS, nullptr, LINE_WAIT_PER_POLL);
+}
+
 void CControllerFinder::ReadProbeAnswers(Entry& entry)
 {
     QString line;
-    for (int n = 0; n < MAX_LINES_PER_POLL && CLucorAPI::ReadUntil(entry.Connection(), line, SERIAL_TERMINATORS); ++n) {
+    for (int n = 0; n < MAX_LINES_PER_POLL && ReadLine(entry, line); ++n) {
         if (line.contains(PROBE_ANSWER)) {
             entry.kind = Kind::SERIAL_DEVICE;
             return;
@@ -313,7 +326,7 @@ void CControllerFinder::ReadIdentificationLines(Entry& entry)
 {
     QString line;
     for (int n = 0;
-         !entry.done && n < MAX_LINES_PER_POLL && CLucorAPI::ReadUntil(entry.Connection(), line, SERIAL_TERMINATORS);
+         !entry.done && n < MAX_LINES_PER_POLL && ReadLine(entry, line);
          ++n)
         HandleSerialLine(entry, line.trimmed());
 }

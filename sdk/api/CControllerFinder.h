@@ -73,6 +73,8 @@ private:
     void HandleReply(const QByteArray& datagram);
     bool IsListed(const QString& mac) const;
     bool HasEntry(const QString& key) const;
+    // One complete line of the entry's port, without waiting for one.
+    static bool ReadLine(Entry& entry, QString& line);
     void ReadProbeAnswers(Entry& entry);
     void ReadIdentificationLines(Entry& entry);
     void HandleSerialLine(Entry& entry, const QString& line);

@@ -68,14 +68,19 @@ public:
     static double RemainingTime(const QElapsedTimer* startTime, double maxWaitTime);
     static void Sleep(double seconds);
 
+    // Two waits of 20 ms for the rest of an unfinished line.
+    static constexpr double DEFAULT_LINE_WAIT = 0.04;
     // One line from the connection, its terminator (any character of
     // terminators) included; false, with the line empty, when no complete
-    // line is pending. A whole line with a NUL byte is no text, and 1024
-    // bytes without a line end can never be one: such bytes are dropped, and
-    // dropped, when given, receives them (empty when the call dropped
-    // nothing).
+    // line is pending. A whole line with a NUL byte is no text, and a line
+    // of 1024 bytes without its line end can never be one: it is dropped
+    // whole, its first 1024 bytes by this call and the rest, up to its line
+    // end, by the later calls on the connection. dropped, when given,
+    // receives the bytes of the line with a NUL or the first 1024 of the long
+    // one (empty when the call dropped neither). An unfinished line is waited
+    // for at most lineWait seconds, in waits of 20 ms.
     static bool ReadUntil(IConnection* connection, QString& line, const QString& terminators,
-                          QByteArray* dropped = nullptr);
+                          QByteArray* dropped = nullptr, double lineWait = DEFAULT_LINE_WAIT);
     // Drops pending input, then sends the command until the expected text
     // arrives: at least one attempt and at most tries, each waiting up to
     // seconds. The reply stays in the input.

@@ -1,7 +1,7 @@
 // The send-and-wait exchange over UDP, for the datagram commands.
 #include "api/CLucorAPI.h"
 
-#include "api/TakeDatagram.h"
+#include "api/BroadcastAnswers.h"
 #include "connections/ByteText.h"
 
 #include <QHostAddress>
@@ -11,9 +11,6 @@ namespace lucor {
 namespace {
 
 constexpr double REPLY_POLL = 0.02;
-// Datagrams read in one poll; a flood from elsewhere must not hold the
-// worker past its time.
-constexpr int MAX_DATAGRAMS_PER_POLL = 64;
 
 } // namespace
 
@@ -26,6 +23,7 @@ bool CLucorAPI::SendDatagramAndWait(const QHostAddress& address, quint16 port, i
     if (socket.isOpen())
         socket.readAll();
     const QByteArray bytes = TextToBytes(message);
+    CDatagramBatch batch = AnswerBatch();
     bool found = false;
     for (int attempt = 0; !found && (attempt == 0 || attempt < tries); ++attempt) {
         QElapsedTimer clock;
@@ -33,12 +31,14 @@ bool CLucorAPI::SendDatagramAndWait(const QHostAddress& address, quint16 port, i
         socket.writeDatagram(bytes, address, port);
         do {
             Sleep(REPLY_POLL);
-            for (int n = 0; !found && n < MAX_DATAGRAMS_PER_POLL && socket.hasPendingDatagrams(); ++n) {
-                quint16 senderPort = 0;
-                const QByteArray datagram = TakeDatagram(socket, &senderPort);
-                found = senderPort == port && BytesToText(datagram).contains(expected) &&
-                        !(foreign && foreign(datagram));
-            }
+            // One batch of each socket a poll: a flood from elsewhere holds
+            // the worker no longer, nor hides the answer on another socket.
+            socket.ReadDatagramBatches(batch, [&](std::string_view bytes, quint16 senderPort) {
+                if (found || senderPort != port)
+                    return;
+                const QByteArray datagram(bytes.data(), static_cast<int>(bytes.size()));
+                found = BytesToText(datagram).contains(expected) && !(foreign && foreign(datagram));
+            });
         } while (!found && RemainingTime(&clock, seconds) > 0.0);
     }
     return found;

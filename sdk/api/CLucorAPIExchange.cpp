@@ -8,6 +8,8 @@
 #include "platform/Sleep.h"
 #include "platform/TimeCounts.h"
 
+#include <algorithm>
+
 namespace lucor {
 
 namespace {
@@ -41,20 +43,50 @@ bool TextIsFinal(const QByteArray& peeked)
     return peeked.size() >= PEEK_SIZE || TextEnd(peeked) < peeked.size();
 }
 
+// Drops the rest of a line cut before, up to its line end, from what is
+// pending now (a peer that sends without end must not hold the call); the
+// connection ends the cut once a read takes the line end. True when no line
+// is being cut any more and input is left.
+bool SkipRestOfCutLine(IConnection* connection, qint64 pending)
+{
+    const QByteArray ends = connection->CutLineEnds();
+    if (ends.isEmpty())
+        return true;
+    for (qint64 left = pending; left > 0 && !connection->CutLineEnds().isEmpty();) {
+        const QByteArray peeked = connection->Peek(std::min(PEEK_SIZE, left));
+        if (peeked.isEmpty())
+            break;
+        const int end = FindTerminator(peeked, ends, 0, peeked.size());
+        const QByteArray taken = connection->Read(end >= 0 ? end + 1 : peeked.size());
+        if (taken.isEmpty())
+            break;
+        left -= taken.size();
+    }
+    return connection->CutLineEnds().isEmpty() && connection->BytesAvailable() > 0;
+}
+
 } // namespace
 
-bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString& terminators, QByteArray* dropped)
+bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString& terminators, QByteArray* dropped,
+                          double lineWait)
 {
     line.clear();
     if (dropped)
         dropped->clear();
-    if (connection->BytesAvailable() == 0) {
+    qint64 pending = connection->BytesAvailable();
+    if (pending == 0) {
         connection->WaitForReadyRead(0.0);
-        if (connection->BytesAvailable() == 0)
+        pending = connection->BytesAvailable();
+        if (pending == 0)
             return false;
     }
+    // The rest of a cut line is no line: neither taken nor told as dropped,
+    // so that no part of it is ever read as a line of its own.
+    if (!SkipRestOfCutLine(connection, pending))
+        return false;
     const QByteArray terminatorBytes = TextToBytes(terminators);
     QByteArray peeked;
+    double waited = 0.0;
     for (int attempt = 0; attempt < LINE_ATTEMPTS; ++attempt) {
         peeked = connection->Peek(PEEK_SIZE);
         const int end = FindTerminator(peeked, terminatorBytes, 0, peeked.size());
@@ -71,12 +103,18 @@ bool CLucorAPI::ReadUntil(IConnection* connection, QString& line, const QString&
         }
         if (peeked.size() >= PEEK_SIZE)
             break; // a later byte would not be peeked
-        connection->WaitForMoreInput(peeked.size(), LINE_WAIT);
+        // The caller says how long the rest of an unfinished line is worth.
+        const double wait = std::min(LINE_WAIT, lineWait - waited);
+        if (wait <= 0.0)
+            break;
+        connection->WaitForMoreInput(peeked.size(), wait);
+        waited += wait;
     }
     // Left in place, a full peek without a line end would stall every later
-    // read for good.
+    // read for good; the line goes whole, its rest with later reads.
     if (peeked.size() >= PEEK_SIZE) {
         const QByteArray bytes = connection->Read(peeked.size());
+        connection->CutLine(terminatorBytes);
         if (dropped)
             *dropped = bytes;
     }

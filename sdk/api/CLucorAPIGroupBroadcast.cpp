@@ -5,6 +5,7 @@
 #include "api/BroadcastAnswers.h"
 #include "api/GroupBroadcastDatagram.h"
 #include "api/GroupBroadcastReply.h"
+#include "api/IdentificationLines.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -14,6 +15,12 @@
 namespace lucor {
 
 namespace {
+
+// What one call lists, whatever arrives in its window: room for every answer
+// of a network of thousands of controllers, and a few rows of junk to show
+// that some came. Datagrams longer than any answer the batches drop.
+constexpr size_t MAX_ROWS_PER_CALL = 4096;
+constexpr size_t MAX_JUNK_ROWS_PER_CALL = 64;
 
 bool NamesBroadcastModel(const GroupBroadcastParams& params)
 {
@@ -50,10 +57,19 @@ bool CLucorAPI::GroupBroadcast(const std::vector<std::pair<std::string, std::str
 
     // Any datagram counts as an answer, whoever sent it.
     const int bodyBytes = GroupBroadcastBodyBytes(datagram);
-    TakeDatagramsFor(socket, collectMilliseconds / 1000.0, [&](const QByteArray& reply) {
-        std::string row = FormatGroupBroadcastReply(*this, reply, bodyBytes);
-        if (!row.empty())
-            replies.push_back(std::move(row));
+    size_t listed = 0;
+    size_t junkListed = 0;
+    TakeDatagramsFor(socket, collectMilliseconds / 1000.0, [&](std::string_view reply, quint16) {
+        const bool junk = !IsIdentificationReply(reply);
+        if (listed == MAX_ROWS_PER_CALL || (junk && junkListed == MAX_JUNK_ROWS_PER_CALL))
+            return;
+        std::string row =
+            FormatGroupBroadcastReply(*this, QByteArray(reply.data(), static_cast<int>(reply.size())), bodyBytes);
+        if (row.empty())
+            return;
+        ++listed;
+        junkListed += junk ? 1 : 0;
+        replies.push_back(std::move(row));
     });
     return true;
 }

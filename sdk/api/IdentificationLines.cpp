@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace lucor {
@@ -106,12 +107,20 @@ IdentificationTag TakeIdentificationLine(const QString& line, IdentificationReco
     return IdentificationTag::OTHER;
 }
 
+bool IsIdentificationReply(std::string_view datagram)
+{
+    const std::string_view text = datagram.substr(0, datagram.find('\0'));
+    const size_t firstLineEnd = text.find('\r');
+    return firstLineEnd != std::string_view::npos &&
+           text.substr(0, firstLineEnd).find(REPLY_MARK) != std::string_view::npos &&
+           std::count(text.begin(), text.end(), '\r') >= REPLY_MIN_LINES - 1;
+}
+
 QList<QByteArray> IdentificationReplyLines(const QByteArray& datagram)
 {
-    const QList<QByteArray> lines = TextToBytes(BytesToText(datagram)).split('\r');
-    if (lines.size() < REPLY_MIN_LINES || !lines[0].contains(REPLY_MARK))
+    if (!IsIdentificationReply(std::string_view(datagram.constData(), static_cast<size_t>(datagram.size()))))
         return {};
-    return lines;
+    return TextToBytes(BytesToText(datagram)).split('\r');
 }
 
 bool ReadIdentificationReply(const QByteArray& datagram, IdentificationRecord& record)

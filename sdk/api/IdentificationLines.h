@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string_view>
 
 namespace lucor {
 
@@ -63,6 +64,11 @@ enum class IdentificationTag
 
 // Takes one line (without its line end) into the record.
 IdentificationTag TakeIdentificationLine(const QString& line, IdentificationRecord& record);
+
+// Whether a datagram is an identification reply (at least four lines split
+// at "\r", the first containing "VV#Norvake"; the text ends at the first NUL
+// byte), told without copying it, so that junk costs no more than this look.
+bool IsIdentificationReply(std::string_view datagram);
 
 // The lines of a datagram that is an identification reply (at least four
 // lines split at "\r", the first containing "VV#Norvake"; the text ends at the

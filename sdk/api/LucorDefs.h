@@ -64,6 +64,9 @@ constexpr double PROCESS_STEP_TIME = 0.05;  // s
 // group broadcast send from.
 constexpr uint16_t CONTROLLER_UDP_PORT = 30311;
 constexpr uint16_t SEARCH_LOCAL_UDP_PORT = 30310;
+// A controller's answer fits one Ethernet frame: 1500 bytes less the IPv4
+// and UDP headers. A longer datagram is no answer.
+constexpr int LONGEST_ANSWER_DATAGRAM = 1472;
 // The text protocol of a network controller.
 constexpr uint16_t CONTROLLER_TCP_PORT = 30313;
 // The one network controller model the search lists and the group broadcast

@@ -32,14 +32,45 @@ QByteArray CConnectionBase::Peek(qint64 maxSize)
 
 QByteArray CConnectionBase::Read(qint64 maxSize)
 {
-    return m_device->read(maxSize);
+    QByteArray bytes = m_device->read(maxSize);
+    Took(bytes);
+    return bytes;
 }
 
 // Only what is readable when called: Qt's readAll goes on while reads
 // return bytes, which a peer that sends without end keeps them doing.
 QByteArray CConnectionBase::ReadAll()
 {
-    return m_device->read(m_device->bytesAvailable());
+    QByteArray bytes = m_device->read(m_device->bytesAvailable());
+    Took(bytes);
+    return bytes;
+}
+
+QByteArray CConnectionBase::CutLineEnds() const
+{
+    return m_cutLineEnds;
+}
+
+void CConnectionBase::CutLine(const QByteArray& lineEnds)
+{
+    m_cutLineEnds = lineEnds;
+}
+
+void CConnectionBase::ForgetCutLine()
+{
+    m_cutLineEnds.clear();
+}
+
+void CConnectionBase::Took(const QByteArray& bytes)
+{
+    if (m_cutLineEnds.isEmpty())
+        return;
+    for (const char end : m_cutLineEnds) {
+        if (bytes.contains(end)) {
+            m_cutLineEnds.clear();
+            return;
+        }
+    }
 }
 
 // A Qt device's wait is for new data already.

@@ -21,9 +21,19 @@ public:
     QByteArray ReadAll() override;
     qint64 Write(const QByteArray& data) override;
     bool WaitForMoreInput(qint64 held, double seconds) override;
+    QByteArray CutLineEnds() const override;
+    void CutLine(const QByteArray& lineEnds) override;
+
+protected:
+    // For the concrete connection's Open: the stream starts afresh.
+    void ForgetCutLine();
 
 private:
+    // What a read took from the input: a line end in it ends the cut.
+    void Took(const QByteArray& bytes);
+
     QIODevice* m_device;
+    QByteArray m_cutLineEnds;
 };
 
 } // namespace lucor

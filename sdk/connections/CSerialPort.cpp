@@ -23,6 +23,8 @@ bool CSerialPort::Open(double)
 {
     if (m_device.IsHungUp())
         m_device.close();
+    if (!m_device.isOpen())
+        ForgetCutLine();
     m_device.open(QIODevice::ReadWrite);
     return IsOpen();
 }

@@ -20,6 +20,7 @@ bool CTcpSocket::Open(double seconds)
 {
     if (IsOpen())
         return true;
+    ForgetCutLine();
     m_socket.connectToHost(m_address, m_port, QIODevice::ReadWrite);
     if (!m_socket.waitForConnected(MillisecondsOf(seconds)))
         return false;

@@ -1,6 +1,7 @@
 #include "connections/CUdpSocket.h"
 
 #include "api/LucorAssert.h"
+#include "connections/CDatagramBatch.h"
 #include "platform/SocketWait.h"
 
 #include <QElapsedTimer>
@@ -151,7 +152,7 @@ qint64 CUdpSocket::readDatagram(char* data, qint64 maxSize, QHostAddress* addres
     return socket->readDatagram(data, maxSize, address, port);
 }
 
-bool CUdpSocket::WaitForDatagrams(int milliseconds)
+std::vector<qintptr> CUdpSocket::BoundDescriptors() const
 {
     std::vector<qintptr> descriptors;
     if (IsBound(this))
@@ -160,6 +161,12 @@ bool CUdpSocket::WaitForDatagrams(int milliseconds)
         if (IsBound(socket))
             descriptors.push_back(socket->socketDescriptor());
     }
+    return descriptors;
+}
+
+bool CUdpSocket::WaitForDatagrams(int milliseconds)
+{
+    const std::vector<qintptr> descriptors = BoundDescriptors();
     QElapsedTimer clock;
     clock.start();
     // Readable may also mean an empty datagram, which carries nothing: then
@@ -170,6 +177,27 @@ bool CUdpSocket::WaitForDatagrams(int milliseconds)
             return hasPendingDatagrams();
     }
     return true;
+}
+
+bool CUdpSocket::WaitForReadable(int milliseconds) const
+{
+    return WaitUntilReadable(BoundDescriptors(), milliseconds);
+}
+
+bool CUdpSocket::ReadDatagramBatches(CDatagramBatch& batch,
+                                     const std::function<void(std::string_view bytes, quint16 senderPort)>& take)
+{
+    // The batches read past whatever a single read had chosen.
+    m_pendingSocket = nullptr;
+    bool read = false;
+    for (qintptr descriptor : BoundDescriptors()) {
+        if (!batch.Read(descriptor))
+            continue;
+        read = true;
+        for (int i = 0; i < batch.Count(); ++i)
+            take(batch.Bytes(i), batch.SenderPort(i));
+    }
+    return read;
 }
 
 void CUdpSocket::RequestReceiveBufferSize(int bytes)

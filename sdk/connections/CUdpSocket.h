@@ -6,7 +6,13 @@
 #include <QString>
 #include <QUdpSocket>
 
+#include <functional>
+#include <string_view>
+#include <vector>
+
 namespace lucor {
+
+class CDatagramBatch;
 
 // A UDP socket whose broadcasts leave once through each local IPv4 address
 // (loopback excepted), each from a free port of that address, and whose
@@ -50,6 +56,15 @@ public:
     // first, with its real sender; an invalid one when none is pending. For
     // readers that show what arrives rather than loop on sizes.
     QNetworkDatagram receiveDatagram();
+    // Reads one batch of this socket and one of each per-interface socket,
+    // so that a flood at one of them holds back none of the others, and
+    // hands each datagram the batch keeps to take, with its sender's port;
+    // false when none of them held anything.
+    bool ReadDatagramBatches(CDatagramBatch& batch,
+                             const std::function<void(std::string_view bytes, quint16 senderPort)>& take);
+    // Waits up to milliseconds until this or a per-interface socket has
+    // something to read, an empty datagram too; true when one has.
+    bool WaitForReadable(int milliseconds) const;
 
 public slots:
     void OnBroadcastReceive();
@@ -65,6 +80,8 @@ public slots:
 private:
     void CreateBroadcastSockets();
     void DeleteBroadcastSockets();
+    // Those of this socket and the per-interface ones that are bound.
+    std::vector<qintptr> BoundDescriptors() const;
 
     QList<QUdpSocket*> m_broadcastSockets;
     // Whose datagram the next read takes: this socket or a per-interface one.

@@ -37,6 +37,13 @@ public:
     // already looked at does not end the wait early, as it does
     // WaitForReadyRead on some connections.
     virtual bool WaitForMoreInput(qint64 held, double seconds) = 0;
+    // A line too long for the line reader is dropped whole: while its rest
+    // is still to come, these are the bytes that can end it (empty: no line
+    // is being cut). Kept across reads; the first line end that any read
+    // takes from the input ends the cut, and a new connection starts
+    // without one.
+    virtual QByteArray CutLineEnds() const = 0;
+    virtual void CutLine(const QByteArray& lineEnds) = 0;
 };
 
 } // namespace lucor

@@ -7,6 +7,7 @@
 #include "model/CDIDLighthead.h"
 #include "model/CDIDLightheadFormat.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveReplacing.h"
 
 #include <QFile>
 
@@ -55,20 +56,16 @@ bool CLuControllerBase::LoadLightheadDefFromFile(const std::string& path)
     return InitFirstLighthead(format);
 }
 
-// The old file stays in place until the new one is complete. The explicit
-// flush matters: a short write found only while committing would not stop
-// the commit from replacing the old file.
+// The old file stays in place until the new one is complete.
 bool CLuControllerBase::SaveParamsToFile(const std::string& path)
 {
-    CRegularSaveFile file(FilePath(path));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
+    const QString name = FilePath(path);
+    if (name.isEmpty())
         return false;
     CParamsXMLWriter writer(this);
-    if (!writer.Write(&file) || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveReplacing(name, QIODevice::WriteOnly | QIODevice::Text, [&writer](QIODevice& file, QString&) {
+               return writer.Write(&file);
+           }).Saved();
 }
 
 bool CLuControllerBase::LoadParamsFromFile(const std::string& path)

@@ -717,7 +717,9 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, MainWindowModes,
     ::testing::Values(ModeListCase{1 | 2 | 4 | 8 | 16,
                                    {"Off", "External Trigger", "Continuous", "Software Trigger", "External Switch"}},
-                      ModeListCase{1 | 2 | 32 | 64, {"Off", "Trigger", "External Trigger", "Internal Trigger"}}));
+                      ModeListCase{1 | 2 | 32 | 64, {"Off", "Trigger", "External Trigger", "Internal Trigger"}}),
+    // Named by the modes offered: the same names in every run.
+    [](const ::testing::TestParamInfo<ModeListCase>& info) { return "Modes" + std::to_string(info.param.available); });
 
 TEST_F(MainWindow, ModeToolTipsAndAModeNotOffered)
 {

@@ -1,6 +1,7 @@
 // The per-controller logs, the log page and the log export.
 #include "ClientLogSupport.h"
 #include "FileSizeLimit.h"
+#include "SmallTmpfs.h"
 #include "SpecialFiles.h"
 
 #include <QDateTime>
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace lucor::test {
 namespace {
@@ -76,7 +79,8 @@ protected:
     {
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].title, "Save log...");
-        EXPECT_EQ(seen[0].text, what + "\n" + QDir::toNativeSeparators(path) + "\n" + reason);
+        EXPECT_EQ(seen[0].text.toStdString(),
+                  (what + "\n" + QDir::toNativeSeparators(path) + "\n" + reason).toStdString());
         EXPECT_EQ(seen[0].icon, QMessageBox::Critical);
     }
 
@@ -282,6 +286,63 @@ TEST_F(LogView, ExportToAFullDiskSaysSo)
         Export(path, {CModalScript::Answer(QMessageBox::Ok)});
     }
     ExpectFailure("Could not write file!", path, "File too large");
+}
+
+// An export replaces the old file only when all of it went through: on a
+// disk without a free page, or with room for part of the export only, the
+// old file stays byte for byte, with its mode, and the reason shows.
+TEST_F(LogView, ExportThatDoesNotGoThroughKeepsTheOldFile)
+{
+    ShowTwo();
+    // Some 40 KiB of export, more than the page left free.
+    for (int i = 0; i < 20; ++i)
+        Log(Controller(0), Message(100 + i, 0, std::string(2000, char('a' + i))));
+    CSmallTmpfs disk;
+    ASSERT_TRUE(disk.IsMounted()) << disk.Reason().toStdString();
+    const QString path = disk.FilePath("old.log");
+    const QByteArray old = "2024.03.05_14:22:07 | INFO           | LucorAPI | kept | \n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QFile::Permissions mode = QFileInfo(path).permissions();
+    for (const int pagesLeft : {0, 1}) {
+        SCOPED_TRACE(pagesLeft);
+        ASSERT_TRUE(disk.Fill(pagesLeft));
+        EXPECT_EQ(Export(path, {CModalScript::Answer(QMessageBox::Yes), CModalScript::Answer(QMessageBox::Ok)}), old);
+        ASSERT_EQ(seen.size(), 2u) << "no message";
+        seen.erase(seen.begin()); // the file dialog's question
+        ExpectFailure("Could not write file!", path, "No space left on device");
+        EXPECT_EQ(QFileInfo(path).permissions(), mode);
+        EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files), QStringList{"old.log"}) << "a new file left";
+        QFile::remove(disk.FilePath(".filler"));
+    }
+}
+
+// The export takes the place of the old file with all of its mode bits,
+// read-only and set-ID bits too.
+TEST_F(LogView, ExportKeepsTheModeOfTheFileItReplaces)
+{
+    ShowTwo();
+    Log(Controller(0), Message(100, 0, "x"));
+    const QString path = folder.filePath("a.log");
+    for (const mode_t mode : {mode_t(0444), mode_t(02664), mode_t(04750), mode_t(0600)}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        EXPECT_TRUE(Export(path, {CModalScript::Answer(QMessageBox::Yes)}).endsWith("| x | \n"));
+        EXPECT_EQ(seen.size(), 1u); // the question only
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(QString::number(status.st_mode & 07777, 8).toStdString(), QString::number(mode, 8).toStdString());
+        QFile::remove(path);
+    }
 }
 
 // An export never writes into a pipe or a device, nor waits in the pipe's

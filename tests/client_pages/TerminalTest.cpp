@@ -12,6 +12,9 @@
 #include <QSet>
 #include <QUdpSocket>
 
+#include <ostream>
+#include <string>
+
 namespace lucor::test {
 namespace {
 
@@ -134,23 +137,81 @@ TEST_F(Terminal, LimitedBroadcastLeavesOnceFromTheSocketItself)
     EXPECT_EQ(senderPorts.size(), 1);
 }
 
-TEST_F(Terminal, PortAboveTheLastIsTakenModulo65536)
+// What the port field shows once typed, and where the datagram goes; no
+// port is a send that is refused with a line on the terminal's output.
+struct PortCase
 {
-    Open("10.231.0.2");
-    terminal->m_port->setText("95847"); // 30311 + 65536
-    EXPECT_EQ(terminal->m_port->text(), "95847");
-    Send("Norvake#D");
-    EXPECT_TRUE(SimulatorGot("Norvake#D"));
+    const char* name;
+    const char* typed;
+    const char* shown;
+    quint16 port;
+};
+
+void PrintTo(const PortCase& port, std::ostream* out)
+{
+    *out << port.name;
 }
 
-TEST_F(Terminal, UnusableAddressOrPortSendsNothing)
+class TerminalPort : public Terminal, public ::testing::WithParamInterface<PortCase>
 {
-    // Neither goes to 0.0.0.0, which would reach this machine.
+};
+
+TEST_P(TerminalPort, SendsOnlyToThePortTheFieldShows)
+{
+    const PortCase& port = GetParam();
+    const QByteArray message("Norvake#D");
+    // The first and the last port listen beside the controller's, where a
+    // number past the last would wrap to.
+    QUdpSocket first;
+    QUdpSocket last;
+    ASSERT_TRUE(first.bind(QHostAddress("10.231.0.2"), 1));
+    ASSERT_TRUE(last.bind(QHostAddress("10.231.0.2"), 65535));
+    const auto got = [&](QUdpSocket& socket) {
+        return socket.hasPendingDatagrams() && socket.receiveDatagram().data() == message;
+    };
+    Open("10.231.0.2");
+    terminal->m_port->clear();
+    QTest::keyClicks(terminal->m_port, port.typed);
+    EXPECT_EQ(terminal->m_port->text().toStdString(), port.shown);
+    Send(message);
+
+    const QString refused = "Not sent: the port must be a number from 1 to 65535.";
+    if (port.port == 30311) {
+        EXPECT_TRUE(SimulatorGot(message));
+    } else if (port.port != 0) {
+        QUdpSocket& target = port.port == 1 ? first : last;
+        EXPECT_TRUE(WaitUntil([&] { return got(target); }));
+    }
+    QTest::qWait(300);
+    if (port.port != 30311) {
+        EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty()) << "sent to the controller's port";
+    }
+    EXPECT_FALSE(got(first)) << "sent to port 1 as well";
+    EXPECT_FALSE(got(last)) << "sent to port 65535 as well";
+    if (port.port == 0) {
+        EXPECT_EQ(Received().toStdString(), refused.toStdString());
+    } else {
+        EXPECT_FALSE(Received().contains(refused));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, TerminalPort,
+                         ::testing::Values(PortCase{"Zero", "0", "0", 0}, PortCase{"First", "1", "1", 1},
+                                           PortCase{"Last", "65535", "65535", 65535},
+                                           PortCase{"OnePastTheLast", "65536", "65536", 0},
+                                           PortCase{"WrappingToTheControllers", "95847", "95847", 0}, // 30311 + 65536
+                                           PortCase{"Empty", "", "", 0},
+                                           // The field takes digits only: no sign, no letters.
+                                           PortCase{"Negative", "-1", "1", 1},
+                                           PortCase{"NegativeOfTheControllers", "-30311", "30311", 30311},
+                                           PortCase{"Text", "abc", "", 0}),
+                         [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Terminal, UnusableAddressSendsNothing)
+{
+    // It does not go to 0.0.0.0, which would reach this machine.
     Open("");
     EXPECT_EQ(terminal->m_address->text(), "...");
-    Send("Norvake#D");
-    terminal->m_address->setText("10.231.0.2");
-    terminal->m_port->setText("65536");
     Send("Norvake#D");
     QTest::qWait(300);
     EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
@@ -178,10 +239,10 @@ TEST_F(Terminal, ReceivedDatagramsArePlainTextUpToTheirFirstZeroByte)
         peer.writeDatagram(datagram, from, fromPort);
     ASSERT_TRUE(WaitForReceived(QString::fromLatin1("\xE9t\xE9")));
     const QString sender = QStringLiteral("[Received from IP Address:127.0.0.1, UDP Port:%1]").arg(peer.localPort());
-    EXPECT_EQ(Received().toStdString(),
-              QStringList({sender, "AB", sender, "<b>bold</b> &amp;", sender, "", sender, QString::fromLatin1("\xE9t\xE9")})
-                  .join('\n')
-                  .toStdString());
+    EXPECT_EQ(Received().toStdString(), QStringList({sender, "AB", sender, "<b>bold</b> &amp;", sender, "", sender,
+                                                     QString::fromLatin1("\xE9t\xE9")})
+                                            .join('\n')
+                                            .toStdString());
 }
 
 TEST_F(Terminal, SerialCommandAndAnswer)

@@ -4,6 +4,9 @@
 #include <QHeaderView>
 #include <QLabel>
 
+#include <ostream>
+#include <string>
+
 namespace lucor::test {
 namespace {
 
@@ -213,6 +216,91 @@ TEST_F(EditorTest, FormToSignatureAndBack)
     EXPECT_EQ(form.m_ledRCThermal->value(), 36404); // the form keeps what was typed
     EXPECT_EQ(dialog->Signature().GetPageQ(4)->toHex(), RedCircuitPage().toHex());
 }
+
+// What a lighthead's text cannot hold is refused where it is typed or
+// pasted, so that the image holds what the form shows.
+struct EnteredText
+{
+    const char* name;
+    QString input;
+    bool pasted; // all at once, else one key at a time
+    QString shown;
+};
+
+void PrintTo(const EnteredText& text, std::ostream* out)
+{
+    *out << text.name;
+}
+
+class EditorTexts : public EditorTest, public ::testing::WithParamInterface<EnteredText>
+{
+protected:
+    static void Enter(QLineEdit& edit, const EnteredText& text)
+    {
+        if (text.pasted) {
+            edit.insert(text.input);
+            return;
+        }
+        for (const QChar character : text.input)
+            QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(character), Qt::NoModifier);
+    }
+};
+
+TEST_P(EditorTexts, TheImageHoldsWhatTheFieldShows)
+{
+    const EnteredText& text = GetParam();
+    Eeprom().hasSignature = false;
+    dialog->SetController(ILuController());
+    dialog->m_addButton->click();
+    // Each text with the page and the bytes of that page that hold it.
+    struct Field
+    {
+        QLineEdit* edit;
+        int page;
+        int from;
+        int size;
+    };
+    const Field fields[] = {{dialog->m_vendorEdit, 1, 0, 31},
+                            {dialog->m_modelEdit, 2, 0, 31},
+                            {dialog->m_serialEdit, 3, 0, 31},
+                            {Circuit(0)->m_description, 4, 23, 8}};
+    for (const Field& field : fields) {
+        Enter(*field.edit, text);
+        EXPECT_EQ(field.edit->text().toStdU16String(), text.shown.toStdU16String())
+            << field.edit->objectName().toStdString();
+    }
+
+    dialog->m_dataTab->setCurrentIndex(1);
+    const QByteArray held = text.shown.toLatin1();
+    for (const Field& field : fields) {
+        EXPECT_EQ(RawRow(*dialog, field.page).mid(field.from, field.size).toHex(' ').toStdString(),
+                  (held + QByteArray(field.size - held.size(), '\0')).toHex(' ').toStdString())
+            << field.edit->objectName().toStdString();
+    }
+    dialog->m_dataTab->setCurrentIndex(0);
+    for (const Field& field : fields)
+        EXPECT_EQ(field.edit->text().toStdU16String(), text.shown.toStdU16String())
+            << field.edit->objectName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Latin1, EditorTexts,
+    ::testing::Values(
+        EnteredText{"TypedBeyondLatin1",
+                    QString::fromUtf8("\xC3\xA9\xE2\x82\xAC"
+                                      "x"),
+                    false, QString::fromUtf8("\xC3\xA9x")},
+        EnteredText{"PastedBeyondLatin1",
+                    QString::fromUtf8("\xC3\xA9\xE2\x82\xAC"
+                                      "x"),
+                    true, QString()},
+        EnteredText{"TypedQuestionMarkIsKept", QString::fromUtf8("\xC3\xA9?x"), false, QString::fromUtf8("\xC3\xA9?x")},
+        EnteredText{"TypedLastLatin1AndFirstBeyond", QString::fromUtf8("a\xC3\xBF\xC4\x80"), false,
+                    QString::fromUtf8("a\xC3\xBF")},
+        EnteredText{"PastedFirstAndLastByte", QString::fromLatin1("\x01\xFF"), true, QString::fromLatin1("\x01\xFF")},
+        EnteredText{"PastedFirstBeyondLatin1", QString::fromUtf8("a\xC4\x80"), true, QString()},
+        EnteredText{"PastedZero", QString::fromLatin1("a\0b", 3), true, QString()}),
+    [](const ::testing::TestParamInfo<EnteredText>& info) { return std::string(info.param.name); });
 
 TEST_F(EditorTest, AnIncompleteSignatureShowsAnEmptyForm)
 {

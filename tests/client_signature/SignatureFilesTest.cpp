@@ -1,10 +1,15 @@
 #include "ClientTestSupport.h"
+#include "FileSizeLimit.h"
 #include "SignatureTestSupport.h"
+#include "SmallTmpfs.h"
 #include "SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace lucor::test {
 namespace {
@@ -68,6 +73,16 @@ protected:
         EXPECT_EQ(responder.Unexpected(), 0);
         EXPECT_TRUE(responder.AllAnswered());
         return seen;
+    }
+    // Saves over a name that exists, the file dialog told yes when it asks.
+    void SaveOver(const QString& file)
+    {
+        CModalResponder responder({[file](QWidget* modal) {
+            AnswerNextMessageBox(QMessageBox::Yes);
+            ChooseFileIn(modal, file);
+        }});
+        dialog->m_saveButton->click();
+        EXPECT_EQ(responder.Unexpected(), 0);
     }
     static QByteArray Contents(const QString& file)
     {
@@ -171,6 +186,73 @@ TEST_F(EditorFiles, FailedSaveSaysWhy)
     EXPECT_EQ(box.text, "Could not create file!\n" + QDir::toNativeSeparators(Path("blocker/head.lucor_did")) +
                             "\nNot a directory");
     EXPECT_EQ(box.icon, QMessageBox::Critical);
+}
+
+// A save that does not go through leaves the old file byte for byte, mode
+// included, says why, and leaves nothing beside it: a disk without a free
+// page, and a limit that cuts the file after a few bytes.
+TEST_F(EditorFiles, SaveThatDoesNotGoThroughKeepsTheOldFileAndSaysWhy)
+{
+    Holds(Description(2));
+    Open();
+    CSmallTmpfs disk;
+    ASSERT_TRUE(disk.IsMounted()) << disk.Reason().toStdString();
+    const QString path = disk.FilePath("head.lucor_did");
+    const QByteArray old = "<?xml version=\"1.0\"?>\n<lucor_did version=\"1.0\">the old head</lucor_did>\n";
+    Put(path, old);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    struct Case
+    {
+        const char* name;
+        bool full;
+        rlim_t sizeLimit;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full disk", true, RLIM_INFINITY, "No space left on device"},
+        {"file cut after 64 bytes", false, 64, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.full) {
+            ASSERT_TRUE(disk.Fill());
+        }
+        SeenBox box;
+        {
+            CFileSizeLimit limit(c.sizeLimit);
+            ASSERT_TRUE(limit.IsSet());
+            box = SaveOverFailing(path);
+        }
+        EXPECT_EQ(box.title.toStdString(), "Save lighthead signature...");
+        EXPECT_EQ(box.text.toStdString(),
+                  ("Could not write file!\n" + QDir::toNativeSeparators(path) + "\n" + c.reason).toStdString());
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(Contents(path), old);
+        EXPECT_EQ(QFileInfo(path).permissions(),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
+        EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files), QStringList{"head.lucor_did"}) << "a new file left";
+        QFile::remove(disk.FilePath(".filler"));
+    }
+}
+
+// The saved file takes the place of the old one with all of its mode bits,
+// read-only and set-ID bits too.
+TEST_F(EditorFiles, SaveKeepsTheModeOfTheFileItReplaces)
+{
+    Holds(Description(1));
+    Open();
+    const QString path = Path("head.lucor_did");
+    for (const mode_t mode : {mode_t(0444), mode_t(02664), mode_t(04750), mode_t(0600)}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        Put(path, "old");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        SaveOver(path);
+        EXPECT_TRUE(Contents(path).contains("<vendor>Norvake</vendor>"));
+        struct stat status;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        EXPECT_EQ(QString::number(status.st_mode & 07777, 8).toStdString(), QString::number(mode, 8).toStdString());
+        QFile::remove(path);
+    }
 }
 
 // A pipe or a device is refused at once, with the reason: the editor never

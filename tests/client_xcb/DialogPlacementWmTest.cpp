@@ -18,13 +18,11 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace lucor::test {
 namespace {
@@ -53,43 +51,16 @@ bool WindowManagerRuns()
     return runs;
 }
 
-// The window manager, started for the program's run and stopped after it.
+// The window manager frames every window of the run: tools/scripts/x-server-run
+// starts it, and the program only checks that it has taken the screen.
 class CWindowManager : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        // Now and then it ends at once, silently; it is started again.
-        int status = 0;
-        for (int attempt = 0; attempt < 3 && !WindowManagerRuns(); ++attempt) {
-            m_pid = fork();
-            if (m_pid == 0) {
-                execl(LUCOR_WINDOW_MANAGER, LUCOR_WINDOW_MANAGER, static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            ASSERT_GT(m_pid, 0);
-            QElapsedTimer clock;
-            clock.start();
-            while (!WindowManagerRuns() && clock.elapsed() < ScaledMs(5000)) {
-                if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                    m_pid = -1;
-                    break;
-                }
-                usleep(20000);
-            }
-        }
-        ASSERT_TRUE(WindowManagerRuns()) << LUCOR_WINDOW_MANAGER << " did not start; it ended with status " << status;
+        ASSERT_TRUE(WindowManagerRuns()) << "no window manager runs on the display; start the program under "
+                                            "tools/scripts/x-server-run --window-manager openbox";
     }
-    void TearDown() override
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-    }
-
-private:
-    pid_t m_pid = -1;
 };
 
 const ::testing::Environment* const g_windowManager = ::testing::AddGlobalTestEnvironment(new CWindowManager);
@@ -166,24 +137,26 @@ XPlace PlaceInX(const QWidget& window)
     return place;
 }
 
-// Waits until the window has kept its place and size for a while: the
-// manager frames it, and its layout may still make it larger.
-XPlace Settled(const QWidget& window)
+// Waits until the manager has framed the window and X holds it where the
+// program last asked: shown, inside a frame of the manager's, with the
+// client area and the frame that Qt's platform window has for it (the
+// widget's own frame geometry can lag behind), so that no move or resize
+// of the program's or the manager's is still on its way. Fails the test
+// when that does not come.
+XPlace Settled(const QWidget& window, bool framed = true)
 {
-    XPlace last = PlaceInX(window);
-    QElapsedTimer still;
-    still.start();
-    QElapsedTimer clock;
-    clock.start();
-    while (still.elapsed() < 300 && clock.elapsed() < ScaledMs(3000)) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        const XPlace now = PlaceInX(window);
-        if (now != last) {
-            last = now;
-            still.restart();
-        }
-    }
-    return last;
+    XPlace now;
+    const bool settled = WaitUntil(
+        [&] {
+            now = PlaceInX(window);
+            return window.windowHandle() && window.windowHandle()->isExposed() && (now.frame != now.client || !framed) &&
+                   now.client == window.geometry() && now.frame == window.windowHandle()->frameGeometry();
+        },
+        5000);
+    EXPECT_TRUE(settled) << "X has " << Text(now.frame) << " around " << Text(now.client) << ", Qt "
+                         << Text(window.windowHandle() ? window.windowHandle()->frameGeometry() : QRect())
+                         << " around " << Text(window.geometry());
+    return now;
 }
 
 // The size each native window had when it was about to be mapped.
@@ -207,9 +180,6 @@ public:
     QHash<QWindow*, QSize> mapped;
 };
 
-// A lighthead whose circuits take every circuit page of its EEPROM.
-constexpr int kFullCircuits = 12;
-
 struct EditorCase
 {
     const char* name;
@@ -222,7 +192,12 @@ void PrintTo(const EditorCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class SignatureEditorPlacement : public ::testing::TestWithParam<EditorCase>
+// Main windows anywhere, and lightheads of one circuit, of the four of the
+// simulator's network controller, and of as many as the EEPROM holds: the
+// editor's width and height come from its circuit pages.
+using EditorParam = std::tuple<EditorCase, int>;
+
+class SignatureEditorPlacement : public ::testing::TestWithParam<EditorParam>
 {
 protected:
     void SetUp() override
@@ -231,7 +206,7 @@ protected:
         ASSERT_EQ(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1366, 768));
         // As the program does: the manager's frames going is no error.
         QuietWindowManagerRaces();
-        CEepromSignature image = ImageOf(Description(kFullCircuits));
+        CEepromSignature image = ImageOf(Description(Circuits()));
         controller.Eeprom().lighthead = image;
         controller.Eeprom().signature = image;
         DescribeNetworkController(controller.State());
@@ -242,13 +217,16 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
+    static const EditorCase& Where() { return std::get<0>(GetParam()); }
+    static int Circuits() { return std::get<1>(GetParam()); }
+
     CFakeEepromController controller; // outlives the window
     std::unique_ptr<CLucorClient> window;
 };
 
 TEST_P(SignatureEditorPlacement, OpensWhollyOnTheScreenWithItsCircuitPages)
 {
-    const QPoint corner = GetParam().window;
+    const QPoint corner = Where().window;
     window->move(corner);
     ASSERT_TRUE(WaitUntil([&] { return window->frameGeometry().topLeft() == corner; }))
         << Text(window->frameGeometry());
@@ -276,7 +254,7 @@ TEST_P(SignatureEditorPlacement, OpensWhollyOnTheScreenWithItsCircuitPages)
     });
     QTest::keyClick(window.get(), Qt::Key_F4);
     ASSERT_TRUE(WaitUntil([&] { return seen; }));
-    EXPECT_EQ(pages, kFullCircuits);
+    EXPECT_EQ(pages, Circuits());
     // Shown at the size its pages give it, not made larger once on the
     // screen.
     EXPECT_EQ(mapped, inner.size());
@@ -284,7 +262,7 @@ TEST_P(SignatureEditorPlacement, OpensWhollyOnTheScreenWithItsCircuitPages)
     EXPECT_LT(placed.top(), inner.top()) << "no title bar: " << Text(placed) << " around " << Text(inner);
     EXPECT_TRUE(Available().contains(placed)) << Text(placed) << " on " << Text(Available());
     // Centred at the size it is shown with, not at the form's.
-    if (GetParam().centred) {
+    if (Where().centred) {
         const QRect under = PlaceInX(*window).frame;
         EXPECT_LE((placed.center() - under.center()).manhattanLength(), 4) << Text(placed) << " over " << Text(under);
     }
@@ -292,13 +270,20 @@ TEST_P(SignatureEditorPlacement, OpensWhollyOnTheScreenWithItsCircuitPages)
 
 INSTANTIATE_TEST_SUITE_P(
     MainWindowAt, SignatureEditorPlacement,
-    ::testing::Values(EditorCase{"RightEdgeAtTheScreensRight", QPoint(342, 40), false},
-                      EditorCase{"MiddleRight", QPoint(701, 350), false},
-                      EditorCase{"AboveLeft", QPoint(-399, -150), false}, EditorCase{"TopLeft", QPoint(0, 0), false},
-                      EditorCase{"Centred", QPoint(171, 44), true},
-                      EditorCase{"FarRightBelow", QPoint(1100, 600), false},
-                      EditorCase{"FarLeft", QPoint(-900, 200), false}),
-    [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(EditorCase{"RightEdgeAtTheScreensRight", QPoint(342, 40), false},
+                          EditorCase{"MiddleRight", QPoint(701, 350), false},
+                          EditorCase{"AboveLeft", QPoint(-399, -150), false}, EditorCase{"TopLeft", QPoint(0, 0), false},
+                          EditorCase{"Centred", QPoint(171, 44), true},
+                          EditorCase{"FarRightBelow", QPoint(1100, 600), false},
+                          EditorCase{"BottomRight", QPoint(1366 - 200, 768 - 100), false},
+                          EditorCase{"BottomLeft", QPoint(0, 768 - 100), false},
+                          EditorCase{"TopRight", QPoint(1366 - 200, 0), false},
+                          EditorCase{"FarLeft", QPoint(-900, 200), false}),
+        ::testing::Values(1, 4, 12)),
+    [](const ::testing::TestParamInfo<EditorParam>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(std::get<1>(info.param)) + "Circuits";
+    });
 
 // A dialog placed at one size that its content makes larger while it is
 // shown: it is moved back onto the screen, as far as it must and no further.
@@ -324,6 +309,71 @@ TEST(DialogGrowingWhileShown, StaysOnTheScreen)
     EXPECT_EQ(grown.right(), Available().right()) << Text(grown);
     EXPECT_EQ(grown.bottom(), Available().bottom()) << Text(grown);
 }
+
+// A dialog as large as the screen takes with the frame the manager draws
+// around it, whose frame cannot be told from its parent's before it is
+// shown: a parent without a frame, one whose frame the manager has trimmed
+// (maximized), none at all. It is placed by its own frame once that is
+// known, and so lies wholly on the screen.
+enum class ParentKind
+{
+    None,
+    Frameless,
+    Maximized
+};
+
+struct FrameCase
+{
+    const char* name;
+    ParentKind parent;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DialogFrame : public ::testing::TestWithParam<FrameCase>
+{
+};
+
+TEST_P(DialogFrame, PlacedByTheFrameTheManagerDraws)
+{
+    QuietWindowManagerRaces();
+    QWidget parent(nullptr, GetParam().parent == ParentKind::Frameless ? Qt::FramelessWindowHint : Qt::Widget);
+    parent.resize(600, 400);
+    if (GetParam().parent == ParentKind::Maximized)
+        parent.setWindowState(Qt::WindowMaximized);
+    if (GetParam().parent != ParentKind::None) {
+        ASSERT_TRUE(ShowExposed(parent));
+        Settled(parent, GetParam().parent != ParentKind::Frameless);
+    }
+    // The frame a dialog gets here, from a dialog shown before.
+    QMargins frame;
+    {
+        QDialog probe;
+        probe.resize(200, 100);
+        ASSERT_TRUE(ShowExposed(probe));
+        const XPlace framed = Settled(probe);
+        frame = QMargins(framed.client.left() - framed.frame.left(), framed.client.top() - framed.frame.top(),
+                         framed.frame.right() - framed.client.right(), framed.frame.bottom() - framed.client.bottom());
+    }
+    ASSERT_GT(frame.top(), 0);
+
+    QDialog dialog(GetParam().parent == ParentKind::None ? nullptr : &parent);
+    dialog.resize(Available().size().shrunkBy(frame));
+    PlaceOnParentScreen(dialog);
+    ASSERT_TRUE(ShowExposed(dialog));
+    const XPlace placed = Settled(dialog);
+    EXPECT_EQ(placed.client.size(), Available().size().shrunkBy(frame));
+    EXPECT_TRUE(Available().contains(placed.frame)) << Text(placed.frame) << " on " << Text(Available());
+}
+
+INSTANTIATE_TEST_SUITE_P(Parents, DialogFrame,
+                         ::testing::Values(FrameCase{"WithoutParent", ParentKind::None},
+                                           FrameCase{"FramelessParent", ParentKind::Frameless},
+                                           FrameCase{"MaximizedParent", ParentKind::Maximized}),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace lucor::test

@@ -51,8 +51,16 @@ TEST(ReadUntilTest, Lines)
         {"a NUL before the line end has come", Bytes("A\0BC", 4), {}, {{false, ""}}, Bytes("A\0BC", 4)},
         {"a NUL first, the rest of its line still to come", Bytes("\0AB", 3), {}, {{false, ""}}, Bytes("\0AB", 3)},
         {"a NUL first, its line end during the wait", Bytes("\0AB", 3), {"C\r"}, {{false, ""}}, ""},
-        // 1024 bytes without a line end can never be returned; they go.
-        {"an overlong line", longLine, {}, {{false, ""}, {true, "xxxxxxOK\r"}}, ""},
+        // 1024 bytes without a line end can never be returned: the line
+        // goes whole, up to its line end, however long.
+        {"an overlong line", longLine, {}, {{false, ""}, {false, ""}}, ""},
+        {"the line after an overlong one", longLine + "NEXT\r", {}, {{false, ""}, {true, "NEXT\r"}}, ""},
+        {"the rest of an overlong line that comes later", QByteArray(1024, 'x'), {"A!", "xx\nA!\r"},
+         {{false, ""}, {false, ""}, {true, "A!\r"}}, ""},
+        {"an overlong line many times the look-ahead", QByteArray(64 * 1024, 'x') + "A!\rB\r", {},
+         {{false, ""}, {true, "B\r"}}, ""},
+        {"a line that fills the look-ahead with its line end", QByteArray(1023, 'x') + "\rA!\r", {},
+         {{true, QString(1023, 'x') + "\r"}, {true, "A!\r"}}, ""},
     };
     for (const ReadUntilCase& c : cases) {
         CFakeConnection connection;
@@ -116,6 +124,59 @@ TEST(ReadUntilTest, WaitsNotAtAllAndThenTwiceTwentyMilliseconds)
     connection.device.Queue(Bytes("A\0B\r", 4));
     EXPECT_FALSE(CLucorAPI::ReadUntil(&connection, line, "\r"));
     EXPECT_TRUE(connection.device.waits.isEmpty());
+}
+
+// Whoever takes the line end from the input ends the cut: a drop of pending
+// input does, and a new connection starts without one.
+TEST(ReadUntilTest, ACutLineEndsAtTheFirstLineEndTakenOrWithANewConnection)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray dropped; // by ReadAll after the cut began
+        bool reopened;
+        bool lineAfter; // "A!\r" then reads as a line
+    } cases[] = {
+        {"nothing between", "", false, false},
+        {"a drop without the line end", "xxx", false, false},
+        {"a drop that takes the line end", "xx\rP!", false, true},
+        {"a new connection", "", true, true},
+    };
+    for (const auto& c : cases) {
+        CFakeConnection connection;
+        connection.device.Queue(QByteArray(1024, 'x'));
+        QString line;
+        EXPECT_FALSE(CLucorAPI::ReadUntil(&connection, line, "\r")) << c.name;
+        EXPECT_EQ(connection.CutLineEnds(), QByteArray("\r")) << c.name;
+        connection.device.Queue(c.dropped);
+        connection.ReadAll();
+        if (c.reopened) {
+            connection.Close(0.0);
+            connection.Open(0.0);
+        }
+        connection.device.Queue("A!\r");
+        EXPECT_EQ(CLucorAPI::ReadUntil(&connection, line, "\r"), c.lineAfter) << c.name;
+        EXPECT_EQ(line, c.lineAfter ? "A!\r" : "") << c.name;
+    }
+}
+
+// A caller that looks again soon (the search's polls) waits for no line's
+// rest; the default is two waits of 20 ms.
+TEST(ReadUntilTest, WaitsForTheRestOfALineOnlyAsLongAsTheCallerSays)
+{
+    const struct
+    {
+        double lineWait;
+        QList<int> waits;
+    } cases[] = {{0.0, {}}, {0.01, {10}}, {0.025, {20, 5}}, {CLucorAPI::DEFAULT_LINE_WAIT, {20, 20}}, {1.0, {20, 20}}};
+    for (const auto& c : cases) {
+        CFakeConnection connection;
+        connection.device.Queue("partial");
+        QString line;
+        EXPECT_FALSE(CLucorAPI::ReadUntil(&connection, line, "\r", nullptr, c.lineWait));
+        EXPECT_EQ(connection.device.waits, c.waits) << c.lineWait;
+        EXPECT_EQ(connection.ReadAll(), QByteArray("partial"));
+    }
 }
 
 TEST(ReadUntilTest, TerminatorsAreCharactersNotPatterns)

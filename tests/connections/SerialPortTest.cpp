@@ -96,6 +96,29 @@ TEST_F(SerialPortTest, OpenDropsStaleInput)
     EXPECT_EQ(port.ReadAll(), QByteArray("*#1\r"));
 }
 
+// A line cut on one connection is no part of the next one's input.
+TEST_F(SerialPortTest, ANewConnectionCutsNoLineOfTheOldOne)
+{
+    auto line = Line(NODE);
+    CSerialPort port(PORT, SERIAL_SETTINGS_9600_8N1);
+    ASSERT_TRUE(port.Open(0.5));
+    line->Send(QByteArray(1024, 'x'));
+    QElapsedTimer clock;
+    clock.start();
+    while (port.BytesAvailable() < 1024 && clock.elapsed() < ScaledMs(2000))
+        port.WaitForReadyRead(0.02);
+    QString text;
+    EXPECT_FALSE(CLucorAPI::ReadUntil(&port, text, "\r"));
+    ASSERT_FALSE(port.CutLineEnds().isEmpty());
+
+    port.Close(1.0);
+    ASSERT_TRUE(port.Open(0.5));
+    line->Send("A!\r");
+    ASSERT_TRUE(port.WaitForReadyRead(ScaledMs(1000) / 1000.0));
+    EXPECT_TRUE(CLucorAPI::ReadUntil(&port, text, "\r"));
+    EXPECT_EQ(text, "A!\r");
+}
+
 TEST_F(SerialPortTest, OpeningAnOpenPortDrainsButDoesNotReconfigure)
 {
     auto line = Line(NODE);

@@ -75,6 +75,33 @@ TEST_F(TcpSocketTest, OpensExchangesAndCloses)
     EXPECT_NE(Accept(), nullptr);
 }
 
+// A line cut on one connection is no part of the next one's input.
+TEST_F(TcpSocketTest, ANewConnectionCutsNoLineOfTheOldOne)
+{
+    ASSERT_TRUE(connection->Open(2.0));
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+    peer->write(QByteArray(1024, 'x'));
+    ASSERT_TRUE(peer->waitForBytesWritten(2000));
+    QElapsedTimer clock;
+    clock.start();
+    while (connection->BytesAvailable() < 1024 && clock.elapsed() < ScaledMs(2000))
+        connection->WaitForReadyRead(0.02);
+    QString line;
+    EXPECT_FALSE(CLucorAPI::ReadUntil(connection.get(), line, "\r"));
+    ASSERT_FALSE(connection->CutLineEnds().isEmpty());
+
+    connection->Close(1.0);
+    ASSERT_TRUE(connection->Open(2.0));
+    peer = Accept();
+    ASSERT_NE(peer, nullptr);
+    peer->write("A!\r");
+    ASSERT_TRUE(peer->waitForBytesWritten(2000));
+    ASSERT_TRUE(connection->WaitForReadyRead(2.0));
+    EXPECT_TRUE(CLucorAPI::ReadUntil(connection.get(), line, "\r"));
+    EXPECT_EQ(line, "A!\r");
+}
+
 namespace {
 
 // The option of this process's TCP socket that connects from localPort to

@@ -2,10 +2,13 @@
 // 10.231.0.2, 10.231.1.1 and 10.231.1.2 besides loopback.
 #include "UdpHelpers.h"
 
+#include "connections/CDatagramBatch.h"
+
 #include <QCoreApplication>
 #include <QNetworkDatagram>
 
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -68,7 +71,10 @@ TEST_F(UdpSocketTest, AUnicastGoesThroughTheSocketItself)
     EXPECT_EQ(got[0].data, QByteArray("RV"));
 }
 
-TEST_F(UdpSocketTest, RepliesComeFromTheRealSenderAndTheSocketItselfFirst)
+// A reader sized by pendingDatagramSize takes each datagram that reached
+// the socket or a per-interface one once, whole, with its real sender,
+// whichever socket it came to first.
+TEST_F(UdpSocketTest, EachDatagramIsReadOnceWholeWithItsRealSender)
 {
     SendFrom("10.231.1.2", "reply to the broadcast", "10.231.1.1", InterfacePort("10.231.1.1"));
     const quint16 replyPort = senderPort;
@@ -76,26 +82,55 @@ TEST_F(UdpSocketTest, RepliesComeFromTheRealSenderAndTheSocketItselfFirst)
     const quint16 ownPort = senderPort;
     QThread::msleep(50);
 
-    ASSERT_TRUE(socket.hasPendingDatagrams());
-    EXPECT_EQ(socket.pendingDatagramSize(), 3);
-    EXPECT_EQ(socket.pendingDatagramSize(), 3);
-    char buffer[64];
-    QHostAddress from;
-    quint16 port = 0;
-    ASSERT_EQ(socket.readDatagram(buffer, sizeof(buffer), &from, &port), 3);
-    EXPECT_EQ(QByteArray(buffer, 3), QByteArray("own"));
-    // Compares equal to the IPv4 address, not as ::ffff:10.231.0.2.
-    EXPECT_EQ(from, QHostAddress("10.231.0.2"));
-    EXPECT_EQ(port, ownPort);
-
-    ASSERT_EQ(socket.readDatagram(buffer, sizeof(buffer), &from, &port), 22);
-    EXPECT_EQ(QByteArray(buffer, 22), QByteArray("reply to the broadcast"));
-    EXPECT_EQ(from, QHostAddress("10.231.1.2"));
-    EXPECT_EQ(port, replyPort);
+    QSet<QString> read;
+    while (socket.hasPendingDatagrams() && read.size() < 10) {
+        QByteArray data(static_cast<int>(socket.pendingDatagramSize()), '\0');
+        QHostAddress from;
+        quint16 port = 0;
+        const qint64 got = socket.readDatagram(data.data(), data.size(), &from, &port);
+        EXPECT_EQ(got, data.size()) << data.constData();
+        // Compares equal to the IPv4 address, not as ::ffff:10.231.0.2.
+        read.insert(QString("%1 from %2:%3").arg(QString(data), from.toString()).arg(port));
+        EXPECT_TRUE(from == QHostAddress("10.231.0.2") || from == QHostAddress("10.231.1.2")) << qPrintable(from.toString());
+    }
+    EXPECT_EQ(read, QSet<QString>({QString("reply to the broadcast from 10.231.1.2:%1").arg(replyPort),
+                                   QString("own from 10.231.0.2:%1").arg(ownPort)}));
 
     EXPECT_FALSE(socket.hasPendingDatagrams());
     EXPECT_EQ(socket.pendingDatagramSize(), 0);
+    char buffer[64];
     EXPECT_EQ(socket.readDatagram(buffer, sizeof(buffer)), 0);
+}
+
+// The size given is that of the datagram the next read takes, even when
+// another one comes to the socket in between: a buffer of that size holds it.
+TEST_F(UdpSocketTest, TheSizeGivenIsThatOfTheNextRead)
+{
+    // The socket itself and a per-interface one, each reached from its veth peer.
+    struct Target
+    {
+        const char* from;
+        const char* to;
+        quint16 port;
+    };
+    const Target own{"10.231.0.2", "10.231.0.1", socket.localPort()};
+    const Target perInterface{"10.231.1.2", "10.231.1.1", InterfacePort("10.231.1.1")};
+    for (const auto& [first, second] : {std::pair(own, perInterface), std::pair(perInterface, own)}) {
+        SendFrom(first.from, "first of two", first.to, first.port);
+        ASSERT_TRUE(WaitForDatagram(socket)) << first.to;
+        const qint64 size = socket.pendingDatagramSize();
+        ASSERT_EQ(size, 12) << first.to;
+        SendFrom(second.from, "second", second.to, second.port);
+        QThread::msleep(50);
+
+        QByteArray data(static_cast<int>(size), '\0');
+        EXPECT_EQ(socket.readDatagram(data.data(), data.size()), size) << first.to;
+        EXPECT_EQ(data, QByteArray("first of two")) << first.to;
+        data.resize(static_cast<int>(socket.pendingDatagramSize()));
+        EXPECT_EQ(socket.readDatagram(data.data(), data.size()), 6) << first.to;
+        EXPECT_EQ(data, QByteArray("second")) << first.to;
+        EXPECT_FALSE(socket.hasPendingDatagrams()) << first.to;
+    }
 }
 
 TEST_F(UdpSocketTest, EmptyDatagramsAreDroppedSoReadLoopsEnd)
@@ -154,8 +189,51 @@ TEST_F(UdpSocketTest, AWaitEndsWhenADatagramArrivesAnywhereOrAtItsTime)
     EXPECT_LT(clock.elapsed(), ScaledMs(200));
 }
 
+// A flood at the socket itself, beyond one batch, holds back no datagram of
+// a per-interface socket: each read takes a batch of every socket. Empty
+// datagrams and those longer than the batch keeps are dropped as read.
+TEST_F(UdpSocketTest, BatchesReadEverySocketAndDropWhatTheyCannotKeep)
+{
+    constexpr int kLongest = 1472;
+    constexpr int kBatch = 64;
+    constexpr int kFlood = 2 * kBatch + 8;
+    QUdpSocket flood;
+    ASSERT_TRUE(flood.bind(QHostAddress("10.231.0.2"), 0));
+    for (int n = 0; n < kFlood; ++n)
+        ASSERT_EQ(flood.writeDatagram("x", 1, QHostAddress("10.231.0.1"), socket.localPort()), 1);
+    for (const QByteArray& dropped : {QByteArray(), QByteArray(kLongest + 1, 'L')})
+        ASSERT_EQ(flood.writeDatagram(dropped, QHostAddress("10.231.0.1"), socket.localPort()), dropped.size());
+    ASSERT_EQ(flood.writeDatagram(QByteArray(kLongest, 'K'), QHostAddress("10.231.0.1"), socket.localPort()),
+              kLongest);
+    SendFrom("10.231.1.2", "answer", "10.231.1.1", InterfacePort("10.231.1.1"));
+    ASSERT_TRUE(socket.WaitForReadable(ScaledMs(1000)));
+    QThread::msleep(50);
+
+    CDatagramBatch batch(kLongest, kBatch);
+    QList<QByteArray> first;
+    ASSERT_TRUE(socket.ReadDatagramBatches(batch, [&](std::string_view bytes, quint16 port) {
+        first.append(QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+        if (bytes == "answer") {
+            EXPECT_EQ(port, senderPort);
+        }
+    }));
+    EXPECT_EQ(first.size(), kBatch + 1);
+    EXPECT_EQ(first.back(), QByteArray("answer")) << "after one batch of the socket itself";
+
+    QList<QByteArray> rest;
+    while (socket.ReadDatagramBatches(batch, [&](std::string_view bytes, quint16 port) {
+        rest.append(QByteArray(bytes.data(), static_cast<int>(bytes.size())));
+        EXPECT_EQ(port, flood.localPort());
+    }))
+        ;
+    ASSERT_EQ(rest.size(), kFlood - kBatch + 1);
+    EXPECT_EQ(rest.count("x"), kFlood - kBatch);
+    EXPECT_EQ(rest.back(), QByteArray(kLongest, 'K'));
+    EXPECT_FALSE(socket.WaitForReadable(0));
+}
+
 // A reader that shows what arrives takes empty datagrams as well, each
-// with its sender, this socket's own first.
+// with its sender.
 TEST_F(UdpSocketTest, ReceivedDatagramsIncludeEmptyOnes)
 {
     SendFrom("10.231.1.2", QByteArray(), "10.231.1.1", InterfacePort("10.231.1.1"));
@@ -165,24 +243,18 @@ TEST_F(UdpSocketTest, ReceivedDatagramsIncludeEmptyOnes)
     SendFrom("10.231.1.2", "VV#Norvake", "10.231.1.1", InterfacePort("10.231.1.1"));
     QThread::msleep(50);
 
-    struct Got
-    {
-        QByteArray data;
-        QHostAddress from;
-        int port;
-        bool operator==(const Got& other) const
-        {
-            return data == other.data && from == other.from && port == other.port;
-        }
-    };
-    QList<Got> got;
+    QStringList got;
     for (QNetworkDatagram datagram = socket.receiveDatagram(); datagram.isValid() && got.size() < 10;
          datagram = socket.receiveDatagram())
-        got.append(Got{datagram.data(), datagram.senderAddress(), datagram.senderPort()});
-    const QList<Got> expected{{QByteArray(), QHostAddress("10.231.0.2"), ownSender},
-                              {QByteArray(), QHostAddress("10.231.1.2"), interfaceSender},
-                              {"VV#Norvake", QHostAddress("10.231.1.2"), senderPort}};
-    EXPECT_TRUE(got == expected) << got.size() << " datagrams";
+        got.append(QString("'%1' from %2:%3")
+                       .arg(QString(datagram.data()), datagram.senderAddress().toString())
+                       .arg(datagram.senderPort()));
+    got.sort();
+    QStringList expected{QString("'' from 10.231.0.2:%1").arg(ownSender),
+                         QString("'' from 10.231.1.2:%1").arg(interfaceSender),
+                         QString("'VV#Norvake' from 10.231.1.2:%1").arg(senderPort)};
+    expected.sort();
+    EXPECT_EQ(got, expected);
     EXPECT_FALSE(socket.hasPendingDatagrams());
 }
 

@@ -3,6 +3,7 @@
 #include "ControllerSamples.h"
 #include "FileSizeLimit.h"
 #include "GermanNumbers.h"
+#include "SmallTmpfs.h"
 
 #include "files/CParamsXMLReader.h"
 #include "files/CParamsXMLWriter.h"
@@ -14,8 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <gtest/gtest.h>
 
 using namespace lucor;
 using namespace lucor::test;
@@ -332,6 +334,48 @@ TEST_F(ParamsFileTest, FailedSaveKeepsTheOldFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"keep.lucor_par"}) << "no temporary file left";
+}
+
+// On a disk without a free page the old file stays byte for byte, and no
+// new one is left beside it.
+TEST_F(ParamsFileTest, SaveToAFullDiskKeepsTheOldFile)
+{
+    auto source = MakeNetworkController(4, 1, 4);
+    CSmallTmpfs disk;
+    ASSERT_TRUE(disk.IsMounted()) << disk.Reason().toStdString();
+    const QString path = disk.FilePath("keep.lucor_par");
+    ASSERT_TRUE(source->SaveParamsToFile(QFile::encodeName(path).toStdString()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    Edit(*source);
+    ASSERT_TRUE(disk.Fill());
+    EXPECT_FALSE(source->SaveParamsToFile(QFile::encodeName(path).toStdString()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files), QStringList{"keep.lucor_par"}) << "a new file left";
+}
+
+// The saved file takes the place of the old one with all of its mode bits,
+// read-only and set-ID bits too.
+TEST_F(ParamsFileTest, SaveKeepsTheModeOfTheFileItReplaces)
+{
+    auto source = MakeNetworkController();
+    const QByteArray path = QFile::encodeName(folder.filePath("p.lucor_par"));
+    for (const mode_t mode : {mode_t(0444), mode_t(02664), mode_t(04750), mode_t(0600)}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        QFile old(folder.filePath("p.lucor_par"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.close();
+        ASSERT_EQ(::chmod(path.constData(), mode), 0);
+        EXPECT_TRUE(source->SaveParamsToFile(path.toStdString()));
+        struct stat status;
+        ASSERT_EQ(::stat(path.constData(), &status), 0);
+        EXPECT_GT(status.st_size, 0);
+        EXPECT_EQ(QString::number(status.st_mode & 07777, 8).toStdString(), QString::number(mode, 8).toStdString());
+        QFile::remove(folder.filePath("p.lucor_par"));
+    }
 }
 
 // A device whose writes fail.

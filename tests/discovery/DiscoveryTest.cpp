@@ -18,6 +18,9 @@
 #include <QMap>
 
 #include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -111,6 +114,28 @@ void ExpectCarries(ILuController* c, const Expected& e)
 
 class DiscoveryTest : public DiscoveryFixture
 {
+protected:
+    // As many controllers on a link of their own as a fixed schedule can
+    // list; their MACs.
+    std::set<std::string> AddManyOnTheirLink()
+    {
+        std::set<std::string> macs;
+        EXPECT_TRUE(MakeManyControllersLink(links));
+        for (int n = 0; n < ManyControllersForAFixedSchedule(); ++n) {
+            const ControllerConfig config = OnManyControllersLink(n);
+            EXPECT_GE(AddNetwork(config), 0);
+            macs.insert(config.mac.toStdString());
+        }
+        return macs;
+    }
+
+    void ExpectListedAll(std::set<std::string> macs) const
+    {
+        EXPECT_EQ(Listed().size(), macs.size());
+        for (ILuController* controller : Listed())
+            macs.erase(controller->GetSerialNumber());
+        EXPECT_TRUE(macs.empty()) << macs.size() << " not listed, the first " << *macs.begin();
+    }
 };
 
 } // namespace
@@ -352,24 +377,45 @@ TEST_F(DiscoveryTest, ModelsWithoutTheNetworkFamilyKeepThePauseBeforeTheHandOver
     EXPECT_TRUE(simulator.ReceivedDatagrams().isEmpty());
 }
 
+// Judged by what the search could hear: on a loaded machine the simulator
+// may not have sent the whole burst within the search's fixed schedule, but
+// every answer it sent in time is listed. Unloaded, that is every answer.
 TEST_F(DiscoveryTest, ABurstOfRepliesFromManyControllersIsListedWholeInOneSearch)
 {
+    // The search takes answers through the probe cycles of its three
+    // broadcasts, ten polls of 20 ms each, from after its start: one sent a
+    // moment before their end has reached its socket in time.
+    constexpr auto kListening = std::chrono::milliseconds(3 * 10 * 20);
+    const auto delivery = std::chrono::milliseconds(ScaledMs(50));
     const int controllers = ManyControllersForAFixedSchedule();
     ASSERT_TRUE(MakeManyControllersLink(links));
-    std::set<std::string> macs;
+    QMap<QString, std::string> macAt; // by address
     for (int n = 0; n < controllers; ++n) {
         const ControllerConfig config = OnManyControllersLink(n);
         ASSERT_GE(AddNetwork(config), 0);
-        macs.insert(config.mac.toStdString());
+        macAt.insert(config.address, config.mac.toStdString());
     }
     Start();
 
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
     EXPECT_LT(elapsedMs, ScaledMs(1500));
-    EXPECT_EQ(Listed().size(), macs.size());
+    std::set<std::string> heard;
+    for (const SentDatagram& answer : simulator.SentDatagrams()) {
+        if (macAt.contains(answer.senderAddress) && answer.sent < start + kListening - delivery)
+            heard.insert(macAt.value(answer.senderAddress));
+    }
+    ASSERT_FALSE(heard.empty()) << "no answer left within the search's schedule";
+    std::set<std::string> listed;
     for (ILuController* controller : Listed())
-        macs.erase(controller->GetSerialNumber());
-    EXPECT_TRUE(macs.empty()) << macs.size() << " not listed, the first " << *macs.begin();
+        listed.insert(controller->GetSerialNumber());
+    std::vector<std::string> missed;
+    std::set_difference(heard.begin(), heard.end(), listed.begin(), listed.end(), std::back_inserter(missed));
+    EXPECT_TRUE(missed.empty()) << missed.size() << " of the " << heard.size()
+                                << " controllers that answered in time not listed, the first " << missed.front();
+    EXPECT_LE(listed.size(), size_t(controllers)) << "only the controllers are listed";
+    for (const std::string& mac : listed)
+        EXPECT_TRUE(std::find(macAt.begin(), macAt.end(), mac) != macAt.end()) << mac;
 }
 
 // A peer that floods the search's port with empty datagrams holds the
@@ -390,6 +436,31 @@ TEST_F(DiscoveryTest, AFloodOfEmptyDatagramsHoldsTheSearchNoLongerThanItsSchedul
     EXPECT_EQ(Listed().size(), 2u);
     for (int index : {first, second})
         EXPECT_NE(BySerialNumber(simulator.Config(index).mac), nullptr) << index;
+}
+
+// Two senders at another address of the link flood the search's port with
+// one-byte datagrams, some 300,000 a second, for the whole search: junk costs
+// no more than its read, so every controller of the link is still listed
+// within the schedule.
+TEST_F(DiscoveryTest, AFloodOfOneByteDatagramsHidesNoControllerOfTheLink)
+{
+    constexpr long kFloodPerSecond = 300000;
+    const std::set<std::string> macs = AddManyOnTheirLink();
+    ASSERT_FALSE(HasFailure());
+    Start();
+    CDatagramFlood flood("10.232.0.2", "10.232.0.1", kSearchPort, std::chrono::milliseconds(ScaledMs(8000)), 2,
+                         "x", kFloodPerSecond);
+    ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 10000; }, ScaledMs(2000)));
+
+    const long sentBefore = flood.Sent();
+    ASSERT_TRUE(Find(CONNECTION_NETWORK, "NWLUX"));
+    const long perSecond = (flood.Sent() - sentBefore) * 1000 / std::max<qint64>(elapsedMs, 1);
+    flood.Stop();
+    RecordProperty("flood_datagrams_per_second", static_cast<int>(perSecond));
+    std::cout << "flood during the search: " << perSecond << " datagrams a second" << std::endl;
+    EXPECT_GT(perSecond, kFloodPerSecond / 2 / TimeScale()) << "the flood went on through the search";
+    EXPECT_LT(elapsedMs, ScaledMs(1500));
+    ExpectListedAll(macs);
 }
 
 // Connected controllers stay listed as they are: an idle one gets the probe

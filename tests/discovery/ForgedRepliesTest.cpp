@@ -2,7 +2,7 @@
 // MACs every time: what the library keeps stays bounded, searches do not
 // slow down, and a controller a host took stays usable.
 #include "CForgingPeer.h"
-#include "MemoryInUse.h"
+#include "MemoryUse.h"
 #include "TimeBounds.h"
 
 #include <lucor/LucorSDK.h>

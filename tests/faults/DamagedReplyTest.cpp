@@ -4,14 +4,17 @@
 // read: the model and the lighthead stay as they were, and the next read is
 // unaffected; so do the simulator's switches that cut or split every line.
 // Lines of no known tag, short device messages and other garbage are
-// skipped and the read succeeds.
+// skipped and the read succeeds. A line longer than the line reader's
+// look-ahead goes whole, up to its line end, and is judged by its start.
 #include "ModelSnapshot.h"
 #include "MovedOnState.h"
 #include "SimulatedController.h"
 
 #include "model/IRangeValue.h"
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -27,7 +30,7 @@ template <size_t N> QByteArray Raw(const char (&text)[N])
 
 struct DamageCase
 {
-    const char* name;
+    std::string name;
     int transaction;
     ControllerFaults faults;
     bool fails;                // else the read succeeds as if the damage were not there
@@ -150,6 +153,58 @@ const DamageCase kDamages[] = {
     {"BadDataOfAPageBeyondTheImage", TRANSACTION_READ_LIGHTHEAD, Replaced("LA#", "LA#17\rLM#99#00FF"), false},
 };
 
+// Lines longer than the line reader's look-ahead (1024 bytes) go whole, up
+// to their line end, however long: the rest after the cut is no line of its
+// own, neither a value nor an end line, whole or in 64-byte pieces (so that
+// the cut falls between two reads). Their lengths: the line end just inside
+// the look-ahead and its last byte, then the rest just behind the cut and 64
+// KiB on.
+struct OverlongLength
+{
+    const char* name;
+    int before; // bytes before the rest; below 0: the whole line with its end is 1024 + before + 1 bytes
+};
+const OverlongLength kOverlongLengths[] = {
+    {"JustUnderTheLookAhead", -2}, {"AtTheLookAhead", -1}, {"OverTheLookAhead", 1024}, {"Of64KiB", 64 * 1024}};
+
+// A line of no known tag whose bytes from before on read rest.
+QByteArray OverlongLine(const OverlongLength& length, const QByteArray& rest)
+{
+    const QByteArray head = "QQ#";
+    const int before = length.before >= 0 ? length.before : 1024 + length.before - int(rest.size());
+    return head + QByteArray(before - int(head.size()), 'Z') + rest;
+}
+
+ControllerFaults InPieces(ControllerFaults faults)
+{
+    faults.answerPieceBytes = 64;
+    return faults;
+}
+
+std::vector<DamageCase> OverlongCases()
+{
+    std::vector<DamageCase> cases;
+    for (const OverlongLength& length : kOverlongLengths) {
+        const std::string name = length.name;
+        // A temperature after the device's own, and an end line before the
+        // status, whose lines are still to come when the line has been read.
+        const ControllerFaults temperature = Replaced("A!", OverlongLine(length, "TH#99.5") + "\rA!");
+        ControllerFaults endLine = Replaced("TE#", OverlongLine(length, "A!") + "\rTE#3");
+        endLine.pauseAfterReplacementMs = 100;
+        cases.push_back({"RestReadsATemperature" + name, TRANSACTION_READ_ALL, temperature, false});
+        cases.push_back({"RestReadsATemperatureInPieces" + name, TRANSACTION_READ_ALL, InPieces(temperature), false});
+        cases.push_back({"RestReadsAnEndLine" + name, TRANSACTION_READ_ALL, endLine, false});
+        cases.push_back({"RestReadsAnEndLineInPieces" + name, TRANSACTION_READ_ALL, InPieces(endLine), false});
+        if (length.before < 0)
+            continue;
+        // A known tag too long to be read is a damaged line of that tag.
+        const ControllerFaults known = Replaced("TH#", "TH#" + QByteArray(length.before, '0') + "99.5");
+        cases.push_back({"KnownTag" + name, TRANSACTION_READ_ALL, known, true, "TH"});
+        cases.push_back({"KnownTagInPieces" + name, TRANSACTION_READ_ALL, InPieces(known), true, "TH"});
+    }
+    return cases;
+}
+
 // The command that opens each read.
 std::string CommandOf(int transaction)
 {
@@ -244,11 +299,18 @@ TEST_P(DamagedReplyTest, FailsTheReadOrIsSkipped)
     EXPECT_EQ(controller->GetLightheadCount(), 1);
 }
 
+std::string CaseName(const ::testing::TestParamInfo<DamagedReplyTest::ParamType>& info)
+{
+    const bool network = std::get<0>(info.param) == ControllerKind::Network;
+    return std::string(network ? "Tcp_" : "Serial_") + std::get<1>(info.param).name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Replies, DamagedReplyTest,
                          ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kDamages)),
-                         [](const ::testing::TestParamInfo<DamagedReplyTest::ParamType>& info) {
-                             const bool network = std::get<0>(info.param) == ControllerKind::Network;
-                             return std::string(network ? "Tcp_" : "Serial_") + std::get<1>(info.param).name;
-                         });
+                         CaseName);
+
+INSTANTIATE_TEST_SUITE_P(OverlongLines, DamagedReplyTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(OverlongCases())),
+                         CaseName);
 
 } // namespace

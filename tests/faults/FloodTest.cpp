@@ -6,7 +6,7 @@
 // connection reads whole, its longest reply (a lighthead of the largest
 // EEPROM) included.
 #include "CFloodingPeer.h"
-#include "MemoryInUse.h"
+#include "MemoryUse.h"
 #include "PtyPair.h"
 #include "SimulatedController.h"
 #include "TimeBounds.h"
@@ -21,8 +21,6 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QThread>
-
-#include <unistd.h>
 
 #include <memory>
 #include <ostream>

@@ -2,8 +2,12 @@
 // selected controller.
 #include "tools/CFirmwareFile.h"
 
+#include "MemoryUse.h"
 #include "SpecialFiles.h"
+#include "TimeBounds.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -217,12 +221,111 @@ TEST_F(FirmwareFileTest, FailedOpenEndsAnEarlierPassedCheck)
          {dir.filePath("missing.fw_update"), dir.path(), dir.filePath("pipe.fw_update"), QStringLiteral("/dev/null")}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_FALSE(Check(path));
-        EXPECT_EQ(log, QStringList({"Could not open file!"}));
+        const QString reason = path.contains("missing") ? "No such file or directory"
+                                                        : "Not a regular file: a folder, pipe, socket or device.";
+        EXPECT_EQ(log.join('\n').toStdString(),
+                  ("Could not open file!\n" + QDir::toNativeSeparators(path) + ": " + reason).toStdString());
         EXPECT_FALSE(file.Passed());
         EXPECT_TRUE(file.ProgramChunk().isEmpty());
         EXPECT_TRUE(file.EepromChunk().isEmpty());
     }
     EXPECT_FALSE(fifo.Freed());
+}
+
+// A file that is empty, or whose header runs on past any programming file's
+// without an '@', is no programming file: it fails at once with a line that
+// names it and says why, and ends an earlier passed check. A header just
+// within the bound is read as any other.
+TEST_F(FirmwareFileTest, FilesThatAreNoProgrammingFileFailSayingWhy)
+{
+    const int bound = 64 * 1024;
+    const FileLayout valid = ValidFile();
+    const int headerSize = valid.Bytes().indexOf('@');
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* reason; // none: checked as usual
+        bool passes;
+    };
+    FileLayout padded = valid;
+    padded.prefix = QByteArray(bound - headerSize, ' ');
+    // The whole file is the header: the chunks find no bytes.
+    FileLayout unended = padded;
+    unended.separator = false;
+    unended.program.clear();
+    unended.eeprom.clear();
+    const Case cases[] = {
+        {"empty", QByteArray(), "The file is empty.", false},
+        {"no '@' within 64 KiB", QByteArray(bound + 1, 'x'), "No '@' ends the header within its first 64 KiB.", false},
+        {"'@' right after 64 KiB of header", padded.Bytes(), nullptr, true},
+        {"a header of 64 KiB without '@'", unended.Bytes(), nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Check(Write(valid.Bytes())));
+        const QString path = Write(c.bytes);
+        EXPECT_EQ(Check(path), c.passes);
+        EXPECT_EQ(file.Passed(), c.passes);
+        if (c.reason) {
+            EXPECT_EQ(log.join('\n').toStdString(),
+                      (QDir::toNativeSeparators(path) + ": " + c.reason + "\n" + NOT_COMPATIBLE).toStdString());
+            EXPECT_TRUE(file.Header().isEmpty());
+        } else {
+            EXPECT_EQ(file.Header().size(), bound);
+            EXPECT_EQ(log.size(), 2 + 13 + 1 + (c.passes ? 0 : 1));
+            EXPECT_EQ(log.contains(CORRUPT), !c.passes);
+        }
+        if (!c.passes) {
+            EXPECT_TRUE(file.ProgramChunk().isEmpty());
+            EXPECT_TRUE(file.EepromChunk().isEmpty());
+        }
+    }
+}
+
+// A sparse file of 2.2 GB without an '@' (a 600 MB one once grew the
+// program by 623 MB, this size aborted it): refused at once, the memory it
+// takes bounded by the header's bound, not by the file.
+TEST_F(FirmwareFileTest, AHugeFileWithoutSeparatorIsRefusedAtOnceInBoundedMemory)
+{
+    const QString path = dir.filePath("huge.fw_update");
+    {
+        QFile huge(path);
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(2200LL * 1000 * 1000));
+    }
+    const qint64 resident = test::MemoryInUse();
+    const qint64 peak = test::PeakAddressSpace();
+    ASSERT_GT(resident, 0);
+    ASSERT_GT(peak, 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Check(path));
+    EXPECT_LT(clock.elapsed(), test::ScaledMs(1000));
+    // Measured while the check still holds what it read.
+    const qint64 bound = 64 * 1024 * 1024;
+    EXPECT_LT(test::MemoryInUse() - resident, bound);
+    EXPECT_LT(test::PeakAddressSpace() - peak, bound);
+    EXPECT_EQ(log.value(0), QDir::toNativeSeparators(path) + ": No '@' ends the header within its first 64 KiB.");
+    EXPECT_EQ(log.value(1), NOT_COMPATIBLE);
+}
+
+// A small file whose header claims chunks of some 2 GB each: CORRUPT, and
+// nothing of the claimed size is taken, not even for a moment.
+TEST_F(FirmwareFileTest, ChunkSizesBeyondTheFileTakeNoMemory)
+{
+    for (const char* key : {"CHUNK_1_SIZE", "CHUNK_2_SIZE"}) {
+        SCOPED_TRACE(key);
+        FileLayout layout = ValidFile();
+        layout.Set(key, "2000000000");
+        layout.eeprom.clear();
+        const qint64 peak = test::PeakAddressSpace();
+        ASSERT_GT(peak, 0);
+        EXPECT_FALSE(Check(Write(layout.Bytes())));
+        EXPECT_LT(test::PeakAddressSpace() - peak, 64 * 1024 * 1024);
+        EXPECT_TRUE(log.contains(CORRUPT));
+        EXPECT_EQ(log.last(), NOT_COMPATIBLE);
+    }
 }
 
 TEST_F(FirmwareFileTest, ChoosingAnotherFileClearsThePass)

@@ -110,7 +110,8 @@ TEST_F(NetworkUpdateTest, LateReplyToAnEarlierTryCounts)
     clock.start();
     EXPECT_TRUE(updater->ConnectBootloader());
     EXPECT_GE(clock.elapsed(), 1000);
-    EXPECT_LT(clock.elapsed(), 1300 + ScaledMs(700)) << "accepted before the second try's own reply";
+    // The second try's own reply comes 1,300 ms after its send at 1,000 ms.
+    EXPECT_LT(clock.elapsed(), 1300 + ScaledMsBelow(700, 1000)) << "accepted before the second try's own reply";
     EXPECT_EQ(simulator.Bootloader(0).requests.size(), 2) << "and before a third try";
 }
 
@@ -180,9 +181,12 @@ TEST_F(NetworkUpdateTest, AFloodOfDatagramsHoldsAnExchangeNoLongerThanItsSchedul
         updater->PacketCommand(BOOTLOADER_CONNECT, 300, 2);
         EXPECT_LT(clock.elapsed(), 600 + ScaledMs(400)) << bytes.size() << " bytes each";
         flood.Stop();
+        // Answered at the first try: a try lost to what the flood left
+        // takes twice the bound, however slow the run.
+        const int answeredMs = ScaledMs(300);
         clock.restart();
-        EXPECT_TRUE(updater->PacketCommand(BOOTLOADER_CONNECT, 300, 2)) << bytes.size() << " bytes each";
-        EXPECT_LT(clock.elapsed(), ScaledMs(300));
+        EXPECT_TRUE(updater->PacketCommand(BOOTLOADER_CONNECT, 2 * answeredMs, 2)) << bytes.size() << " bytes each";
+        EXPECT_LT(clock.elapsed(), answeredMs);
     }
 }
 

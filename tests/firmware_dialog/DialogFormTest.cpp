@@ -3,6 +3,7 @@
 #include "DialogFixture.h"
 #include "client/FitChecks.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -114,8 +115,35 @@ TEST_F(FirmwareDialog, FileThatCannotBeOpenedEndsAnEarlierPass)
     ASSERT_TRUE(Check(path));
     const int lines = Log().size();
     EXPECT_FALSE(Check(dir.filePath("missing.fw_update")));
-    EXPECT_EQ(Log().mid(lines), QStringList({"Could not open file!"}));
+    EXPECT_EQ(Log().mid(lines).join('\n').toStdString(),
+              ("Could not open file!\n" + QDir::toNativeSeparators(dir.filePath("missing.fw_update")) +
+               ": No such file or directory")
+                  .toStdString());
     EXPECT_EQ(window->m_lastFirmwareFile, path);
+}
+
+// What the check of one file said goes when another file is picked, so that
+// a failure never shows beside the next file's result; a cancelled pick
+// keeps it.
+TEST_F(FirmwareDialog, ANewPickClearsTheLastChecksLines)
+{
+    OpenDialog();
+    const QString good = Write(FirmwareFile().Bytes());
+    const QString empty = Write(QByteArray(), "empty.fw_update");
+    EXPECT_FALSE(Check(empty));
+    EXPECT_EQ(Log().join('\n').toStdString(),
+              (QDir::toNativeSeparators(empty) + ": The file is empty.\n" + kNotCompatible).toStdString());
+
+    OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    dialog->m_browseButton->click();
+    EXPECT_EQ(Log().size(), 2) << "a cancelled pick changes nothing";
+
+    OnNextModal([&good](QWidget* modal) { ChooseFileIn(modal, good); });
+    dialog->m_browseButton->click();
+    EXPECT_TRUE(dialog->m_statusBox->toPlainText().isEmpty());
+    EXPECT_TRUE(Check(good));
+    EXPECT_EQ(Log().first().toStdString(), std::string(36, '*'));
+    EXPECT_EQ(Log().last(), kCompatible);
 }
 
 TEST_F(FirmwareDialog, WithoutControllerTheCheckReadsNothing)

@@ -4,6 +4,7 @@
 #include "CDatagramFlood.h"
 #include "CNetnsChanges.h"
 #include "ManyControllersLink.h"
+#include "MemoryUse.h"
 #include "SimulatorSteps.h"
 #include "TimeBounds.h"
 
@@ -20,10 +21,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <chrono>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -236,6 +239,73 @@ TEST_F(GroupBroadcastTest, AFloodOfEmptyDatagramsHoldsTheCollectionNoLongerThanI
     EXPECT_LT(elapsedMs, 500 + ScaledMs(500));
     EXPECT_GT(RowsOf("Line 1"), 0);
     EXPECT_GT(RowsOf("Line 2"), 0);
+}
+
+// What a peer sends into a collection for all of its 3 s: answers far longer
+// than one frame holds, junk, or answers of ever new controllers. What one
+// call keeps stays bounded (rows, memory) and the call keeps its time; the
+// refusals of the group's own controllers are still listed unless the
+// bound on rows is what the flood reached.
+TEST_F(GroupBroadcastTest, WhatOneCollectionKeepsIsBoundedWhateverArrivesInItsWindow)
+{
+    constexpr qint64 kMostGrowth = 32 * 1024 * 1024;
+    constexpr double kWindow = 3.0;
+    const std::string identification = "VV#Norvake#NWLUX#2.0#1.3\rVI#02A0B1C2FFFF#F#0A0A0A0A#FFFFFF00\rVT#VANT-NWLU4#4#1#4\r"
+                                       "VN#";
+    struct FloodCase
+    {
+        const char* name;
+        std::string bytes;
+        // 0: without pause. The long answers at a rate a reader keeps up
+        // with, so that the flood's own copying does not slow the reader.
+        long perSecond;
+        size_t mostFloodRows;
+        bool ownListed;
+    };
+    const FloodCase cases[] = {
+        {"answers with a name of 60,000 characters", identification + std::string(60000, 'N'), 3000, 0, true},
+        {"one-byte junk", "x", 0, 64, true},
+        {"answers of a forged controller", identification + "Forged", 0, 4096, false},
+    };
+    Add(0, 1, Refusing());
+    Add(1, 1, Refusing());
+    ASSERT_TRUE(simulator.Start());
+    for (const FloodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows.clear();
+        rows.shrink_to_fit();
+        CDatagramFlood flood("10.231.0.2", "10.231.0.1", kGroupBroadcastPort,
+                             std::chrono::milliseconds(ScaledMs(6000) + 3000), 2, c.bytes, c.perSecond);
+        ASSERT_TRUE(simulator.WaitUntil([&] { return flood.Sent() > 1000; }, ScaledMs(2000)));
+
+        const qint64 before = MemoryInUse();
+        std::atomic<bool> collecting{true};
+        std::atomic<qint64> most{before};
+        std::thread sampler([&] {
+            while (collecting) {
+                most = std::max<qint64>(most, MemoryInUse());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const bool sent = Broadcast(ProgramList("1"), kWindow);
+        most = std::max<qint64>(most, MemoryInUse());
+        collecting = false;
+        sampler.join();
+        flood.Stop();
+        ASSERT_TRUE(sent);
+        EXPECT_LT(most - before, kMostGrowth) << "MiB more: " << (most - before) / (1024 * 1024);
+        EXPECT_GE(elapsedMs, 3000);
+        EXPECT_LT(elapsedMs, 3000 + ScaledMs(500));
+        const size_t ownRows = static_cast<size_t>(RowsOf("Line 1") + RowsOf("Line 2"));
+        std::cout << c.name << ": " << flood.Sent() << " sent, " << rows.size() << " rows, "
+                  << (most - before) / 1024 << " KiB more" << std::endl;
+        EXPECT_LE(rows.size(), 4096u);
+        EXPECT_LE(rows.size() - ownRows, c.mostFloodRows);
+        if (c.ownListed) {
+            EXPECT_GT(RowsOf("Line 1"), 0);
+            EXPECT_GT(RowsOf("Line 2"), 0);
+        }
+    }
 }
 
 TEST_F(GroupBroadcastTest, ATimeoutOf0CollectsForTheFallbackOf3Seconds)

@@ -82,6 +82,7 @@ public:
     bool Open(double seconds) override
     {
         openWaits.append(seconds);
+        ForgetCutLine();
         open = openResult;
         return openResult;
     }

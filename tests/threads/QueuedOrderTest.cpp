@@ -27,8 +27,12 @@ ProbeRun RunProbe(const QString& mode)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Whatever the caller set, the report must end the probe with its own
     // exit code, and Qt's own code (not built with the sanitizer) is not judged.
-    environment.insert("TSAN_OPTIONS", environment.value("TSAN_OPTIONS") +
-                                           ":halt_on_error=1:exitcode=66:ignore_noninstrumented_modules=1");
+    // Nor may the sanitizer order a write to a descriptor before its read
+    // (io_sync): the emit wakes the receiving thread through one, which
+    // would order the emit before the delivery whatever the stand-in does.
+    environment.insert("TSAN_OPTIONS",
+                       environment.value("TSAN_OPTIONS") +
+                           ":halt_on_error=1:exitcode=66:ignore_noninstrumented_modules=1:io_sync=0");
     probe.setProcessEnvironment(environment);
     probe.start(LUCOR_QUEUED_ORDER_PROBE, {mode});
     ProbeRun run;

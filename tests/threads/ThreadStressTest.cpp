@@ -27,6 +27,7 @@
 
 using namespace lucor::sim;
 using lucor::test::ScaledMs;
+using lucor::test::ScaledMsBelow;
 using lucor::test::SearchUntilListed;
 
 namespace {
@@ -34,6 +35,8 @@ namespace {
 constexpr int kControllers = 4;
 constexpr int kRounds = 12;
 constexpr int kMessagesPerController = 5;
+// How long lucor_ExitLucorAPI waits for its worker before it ends the thread.
+constexpr qint64 kExitWaitMs = 3000;
 
 std::atomic<int> g_reports{0};
 std::atomic<int> g_connectionMessages{0};
@@ -232,10 +235,14 @@ TEST_F(ThreadStressTest, ExitWhileATransactionIsPending)
     std::vector<lucor_ILuController*> controllers = Search();
     ASSERT_NE(controllers[0], nullptr);
     ASSERT_NE(controllers[1], nullptr);
+    // An exit whose worker waits for the device is held until the slow
+    // answer comes or for the whole of the exit's own wait for that worker
+    // (which then ends it): the bound stays below both in every build.
+    const qint64 exitMs = ScaledMsBelow(2000, kExitWaitMs);
     // One transaction still waits for its slow answer, another is being
     // stepped by the worker's timer, when the host exits.
     ControllerFaults slow;
-    slow.replyDelayMs = 300;
+    slow.replyDelayMs = int(2 * exitMs);
     simulator.SetFaults(0, slow);
     ControllerFaults flood;
     flood.lineFlood = true;
@@ -250,7 +257,7 @@ TEST_F(ThreadStressTest, ExitWhileATransactionIsPending)
     clock.start();
     lucor_ILucorAPI_UnregisterCallback(api, OnEvent);
     lucor_ExitLucorAPI();
-    EXPECT_LT(clock.elapsed(), ScaledMs(3000)) << "the worker stops without waiting for the device";
+    EXPECT_LT(clock.elapsed(), exitMs) << "the worker stops without waiting for the device";
     EXPECT_EQ(lucor_GetLucorAPI(), nullptr);
     EXPECT_TRUE(
         simulator.WaitUntil([&] { return simulator.OpenConnections(0) + simulator.OpenConnections(1) == 0; },

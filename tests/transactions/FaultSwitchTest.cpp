@@ -36,9 +36,19 @@ void PrintTo(const FaultCase& c, std::ostream* out)
     *out << c.name;
 }
 
-constexpr double kTimeout = 1.0;
 // A blocking call waits for at most one timer pass and its own work.
-constexpr qint64 kResponsiveMs = 500;
+qint64 ResponsiveMs()
+{
+    return ScaledMs(qint64(500));
+}
+
+// The operation time-out, twice the bound above in every build: a blocking
+// call held for a whole time-out (a step that waits for the device) stays
+// past the bound however slow the run.
+qint64 TimeoutMs()
+{
+    return 2 * ResponsiveMs();
+}
 
 class FaultSwitchTest : public SimulatedControllerTest, public ::testing::WithParamInterface<FaultCase>
 {
@@ -67,7 +77,7 @@ TEST_P(FaultSwitchTest, NeitherHoldsTheWorkerNorSpoilsTheController)
     ControllerFaults faults;
     GetParam().set(faults);
     simulator.SetFaults(0, faults);
-    api->SetOperationTimeout(kTimeout);
+    api->SetOperationTimeout(double(TimeoutMs()) / 1000.0);
     ASSERT_TRUE(controller->Connect());
 
     QElapsedTimer clock;
@@ -76,7 +86,7 @@ TEST_P(FaultSwitchTest, NeitherHoldsTheWorkerNorSpoilsTheController)
         // The timer steps the read for a while.
         for (int i = 0; i < 3; ++i) {
             QThread::msleep(100);
-            EXPECT_LT(IsConnectedMs(), ScaledMs(kResponsiveMs));
+            EXPECT_LT(IsConnectedMs(), ResponsiveMs());
         }
         const bool read = controller->WaitForTransaction();
         if (GetParam().readAll == Outcome::READS) {
@@ -90,10 +100,10 @@ TEST_P(FaultSwitchTest, NeitherHoldsTheWorkerNorSpoilsTheController)
     } else {
         EXPECT_NE(GetParam().readAll, Outcome::READS);
     }
-    EXPECT_LT(clock.elapsed(), ScaledMs(3000) * kTimeout);
+    EXPECT_LT(clock.elapsed(), 3 * TimeoutMs());
     EXPECT_EQ(controller->GetTransaction(), 0);
     EXPECT_EQ(controller->GetState(), TRANSACTION_STATE_IDLE);
-    EXPECT_LT(IsConnectedMs(), ScaledMs(kResponsiveMs));
+    EXPECT_LT(IsConnectedMs(), ResponsiveMs());
 
     // A fresh connection to the device, now well again.
     simulator.SetFaults(0, ControllerFaults());

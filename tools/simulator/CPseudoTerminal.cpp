@@ -19,6 +19,12 @@ CPseudoTerminal::~CPseudoTerminal()
     Close();
 }
 
+void CPseudoTerminal::DropUnreadInput()
+{
+    if (m_terminalFd >= 0)
+        tcflush(m_terminalFd, TCIFLUSH);
+}
+
 bool CPseudoTerminal::Open(QString* error)
 {
     Close();

@@ -23,6 +23,9 @@ public:
     int ControllerFd() const { return m_controllerFd; }
     QString TerminalPath() const { return m_terminalPath; }
 
+    // Drops what reached the terminal side and was not read there yet.
+    void DropUnreadInput();
+
     // dir/nodeName -> the terminal; a stale link of that name is replaced.
     bool CreateLink(const QString& dir, const QString& nodeName, QString* error);
     QString LinkPath() const { return m_linkPath; }

@@ -65,8 +65,11 @@ QByteArray CReplyShaper::NextGarbage()
     return garbage;
 }
 
-QByteArray CReplyShaper::StreamBytes(const QList<QByteArray>& lines, const ControllerFaults& faults)
+QByteArray CReplyShaper::StreamBytes(const QList<QByteArray>& lines, const ControllerFaults& faults,
+                                     int* replacedEnd)
 {
+    if (replacedEnd)
+        *replacedEnd = -1;
     QByteArray bytes;
     if (lines.isEmpty())
         return bytes;
@@ -78,6 +81,8 @@ QByteArray CReplyShaper::StreamBytes(const QList<QByteArray>& lines, const Contr
             bytes += NextGarbage() + end;
         const bool replaced = !faults.replacedLine.isEmpty() && line.startsWith(faults.replacedLine);
         bytes += (replaced ? faults.replacement : Shape(line, faults)) + end;
+        if (replaced && replacedEnd && *replacedEnd < 0)
+            *replacedEnd = int(bytes.size());
     }
     return bytes;
 }
@@ -96,6 +101,19 @@ QList<QByteArray> CReplyShaper::Datagrams(const QList<QByteArray>& lines, const 
         shaped += Shape(line, faults);
     datagrams += shaped.join(LineEnd(faults));
     return datagrams;
+}
+
+QByteArray CReplyShaper::NoiseBytes(qint64 count)
+{
+    QByteArray bytes(int(count), '\0');
+    for (char& byte : bytes) {
+        // xorshift32
+        m_noiseState ^= m_noiseState << 13;
+        m_noiseState ^= m_noiseState >> 17;
+        m_noiseState ^= m_noiseState << 5;
+        byte = char(m_noiseState & 0xFF);
+    }
+    return bytes;
 }
 
 QByteArray CReplyShaper::FloodLines(int count, const ControllerFaults& faults)

@@ -21,6 +21,8 @@ constexpr int kFloodLinesPerTick = 64;
 constexpr auto kFloodInterval = std::chrono::milliseconds(2);
 // The flood waits while this much of it has not been taken by the peer.
 constexpr qint64 kFloodBacklog = 64 * 1024;
+constexpr auto kNoiseInterval = std::chrono::milliseconds(5);
+constexpr auto kAnswerPieceInterval = std::chrono::milliseconds(1);
 
 // "RA" of "RA\r", "PT" of "PT#0#1\r".
 QByteArray CommandOf(const QByteArray& line)
@@ -143,8 +145,82 @@ void CSimController::Answer(CStreamSession& session, const CDevice::Answer& answ
     const ControllerFaults& faults = m_device.Config().faults;
     if (!Answering(session) || (answer.handshake && faults.noHandshakeAnswer))
         return;
-    session.Queue(m_shaper.StreamBytes(answer.lines, faults),
-                  now + std::chrono::milliseconds(std::max(0, faults.replyDelayMs)));
+    int replacedEnd = -1;
+    const QByteArray bytes = m_shaper.StreamBytes(answer.lines, faults, &replacedEnd);
+    auto due = now + std::chrono::milliseconds(std::max(0, faults.replyDelayMs));
+    if (faults.pauseAfterReplacementMs <= 0 || replacedEnd < 0) {
+        QueueInPieces(session, bytes, due);
+        return;
+    }
+    due = QueueInPieces(session, bytes.left(replacedEnd), due);
+    QueueInPieces(session, bytes.mid(replacedEnd), due + std::chrono::milliseconds(faults.pauseAfterReplacementMs));
+}
+
+CSimController::Clock::time_point CSimController::QueueInPieces(CStreamSession& session, const QByteArray& bytes,
+                                                                Clock::time_point due)
+{
+    const int piece = m_device.Config().faults.answerPieceBytes;
+    if (piece <= 0) {
+        session.Queue(bytes, due);
+        return due;
+    }
+    for (int at = 0; at < bytes.size(); at += piece, due += kAnswerPieceInterval)
+        session.Queue(bytes.mid(at, piece), due);
+    return due;
+}
+
+void CSimController::OnFaultsChanged()
+{
+    m_bootloader.OnFaultsChanged();
+    for (const auto& session : m_sessions) {
+        session->linesSinceFaults = 0;
+        if (!session->strayed)
+            continue;
+        // Stray bytes end on the line as well: a later reader finds none.
+        session->noisy = false;
+        session->strayed = false;
+        session->DropPending();
+        if (m_kind == ControllerKind::Serial)
+            m_terminal.DropUnreadInput();
+    }
+}
+
+bool CSimController::StrayBytesFor(CStreamSession& session, Clock::time_point now)
+{
+    const ControllerFaults& faults = m_device.Config().faults;
+    if (++session.linesSinceFaults == 1 && !faults.unfinishedLine.isEmpty()) {
+        session.Queue(faults.unfinishedLine, now);
+        session.strayed = true;
+    }
+    const bool answers =
+        Answering(session) && (faults.answeredLines < 0 || session.linesSinceFaults <= faults.answeredLines);
+    if (!answers && faults.noiseBytesPerSecond > 0 && !session.noisy) {
+        session.noisy = true;
+        session.strayed = true;
+        session.noiseStart = now;
+        session.noiseSent = 0;
+    }
+    return answers;
+}
+
+void CSimController::Noise(CStreamSession& session, Clock::time_point now)
+{
+    const int rate = m_device.Config().faults.noiseBytesPerSecond;
+    if (!session.noisy || rate <= 0)
+        return;
+    const double seconds = std::chrono::duration<double>(now - session.noiseStart).count();
+    qint64 owed = qint64(seconds * rate) - session.noiseSent;
+    // A line that nobody reads loses the noise, as a receiver overruns: at
+    // most a tenth of a second's worth waits.
+    const qint64 most = std::max<qint64>(1, rate / 10) - session.PendingBytes();
+    if (owed > most) {
+        session.noiseSent += owed - std::max<qint64>(0, most);
+        owed = most;
+    }
+    if (owed <= 0)
+        return;
+    session.Queue(m_shaper.NoiseBytes(owed), now);
+    session.noiseSent += owed;
 }
 
 bool CSimController::OnInput(CStreamSession& session, const QByteArray& bytes, Clock::time_point now, bool* moved)
@@ -189,7 +265,7 @@ bool CSimController::OnInput(CStreamSession& session, const QByteArray& bytes, C
             session.silenced = true;
         }
         // A device that keeps quiet takes nothing in either.
-        if (!Answering(session))
+        if (!StrayBytesFor(session, now))
             continue;
         if (event.kind == CStreamSession::Event::Dash) {
             session.Queue("-", now + std::chrono::milliseconds(std::max(0, faults.replyDelayMs)));
@@ -251,6 +327,7 @@ bool CSimController::ServeStreams(Clock::time_point now)
         }
         if (alive) {
             Flood(session, now);
+            Noise(session, now);
             alive = session.Flush(now) || m_kind == ControllerKind::Serial;
             if (session.closeOnceAnswered && session.PendingBytes() == 0)
                 alive = false;
@@ -277,6 +354,9 @@ std::optional<CSimController::Clock::time_point> CSimController::NextDue() const
         std::optional<Clock::time_point> next = session->NextDue();
         if (session->flooding && (!next || session->nextFlood < *next))
             next = session->nextFlood;
+        const auto nextNoise = Clock::now() + kNoiseInterval;
+        if (session->noisy && (!next || nextNoise < *next))
+            next = nextNoise;
         earlier(next);
     }
     earlier(m_bootloader.RestartDue());

@@ -80,7 +80,7 @@ public:
     // due and brings the application back when its restart is due.
     void ServeBootloader(Clock::time_point now);
     BootloaderState Bootloader() const { return m_bootloader.State(); }
-    void OnFaultsChanged() { m_bootloader.OnFaultsChanged(); }
+    void OnFaultsChanged();
     // What went wrong since the last call (a socket that would not bind).
     QString TakeError();
     // The earliest time one of its streams wants service.
@@ -98,7 +98,15 @@ private:
     // False when the session ends (dropped connection).
     bool OnInput(CStreamSession& session, const QByteArray& bytes, Clock::time_point now, bool* moved);
     void Answer(CStreamSession& session, const CDevice::Answer& answer, Clock::time_point now);
+    // The bytes from due on, in the pieces of the faults; when the next
+    // bytes may follow.
+    Clock::time_point QueueInPieces(CStreamSession& session, const QByteArray& bytes, Clock::time_point due);
     void Flood(CStreamSession& session, Clock::time_point now);
+    // The noise and the unfinished line of the faults, for a line that
+    // arrived; true when the device answers it (it takes nothing in when
+    // not).
+    bool StrayBytesFor(CStreamSession& session, Clock::time_point now);
+    void Noise(CStreamSession& session, Clock::time_point now);
     bool Answering(const CStreamSession& session) const;
     // The application restarts into the bootloader: a network controller
     // closes its TCP port and opens the bootloader's UDP port.

@@ -301,6 +301,12 @@ QList<ReceivedDatagram> CSimulator::ReceivedDatagrams() const
     return m_datagrams;
 }
 
+QList<SentDatagram> CSimulator::SentDatagrams() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sentDatagrams;
+}
+
 void CSimulator::ClearReceived()
 {
     std::lock_guard lock(m_mutex);

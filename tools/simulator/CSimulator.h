@@ -52,6 +52,16 @@ struct ReceivedDatagram
     QList<int> reached; // the indexes of the controllers that heard it
 };
 
+// An answer the simulator sent from a controller's address.
+struct SentDatagram
+{
+    QString senderAddress; // the answering controller's address
+    QString address;
+    quint16 port = 0;
+    // When it left: the receiver may take it from then on.
+    std::chrono::steady_clock::time_point sent;
+};
+
 class CSimulator
 {
 public:
@@ -108,6 +118,8 @@ public:
     // Every datagram that reached UDP 30311, in order, each with the
     // controllers it reached.
     QList<ReceivedDatagram> ReceivedDatagrams() const;
+    // Every answer sent from the controllers' addresses, in order.
+    QList<SentDatagram> SentDatagrams() const;
     void ClearReceived();
 
     // What a controller's bootloader did: whether it runs, its erases and
@@ -173,6 +185,7 @@ private:
     int m_wakeFd = -1;
     std::deque<OutgoingDatagram> m_outgoing;
     QList<ReceivedDatagram> m_datagrams;
+    QList<SentDatagram> m_sentDatagrams;
     std::thread m_thread;
     std::atomic<bool> m_stopping{false};
     bool m_stopped = false;

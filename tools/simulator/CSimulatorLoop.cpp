@@ -138,6 +138,8 @@ void CSimulator::SendDueDatagrams(Clock::time_point now)
         const ssize_t sent = SendDatagramFrom(m_udpFd, it->source, it->address, it->port, it->bytes);
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return; // tried again on the next pass
+        if (sent >= 0)
+            m_sentDatagrams.append({IPv4Text(it->source), IPv4Text(it->address), it->port, Clock::now()});
         it = m_outgoing.erase(it);
     }
 }

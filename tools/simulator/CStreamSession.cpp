@@ -106,6 +106,12 @@ qint64 CStreamSession::PendingBytes() const
     return total;
 }
 
+void CStreamSession::DropPending()
+{
+    m_queued.clear();
+    m_writing.clear();
+}
+
 bool CStreamSession::Flush(Clock::time_point now)
 {
     // Answers leave in the order they were given, each not before its time.

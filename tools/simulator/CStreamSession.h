@@ -50,6 +50,8 @@ public:
     // Writes what is due and what the peer takes; false when the peer is gone.
     bool Flush(Clock::time_point now);
     qint64 PendingBytes() const;
+    // Forgets what waits to leave.
+    void DropPending();
 
     // Kept here for the device that owns the session.
     int linesReceived = 0;
@@ -57,6 +59,13 @@ public:
     bool closeOnceAnswered = false;
     bool flooding = false;
     Clock::time_point nextFlood{};
+    // Counted from the last change of the faults: the noise and the
+    // unfinished line start afresh with them.
+    int linesSinceFaults = 0;
+    bool noisy = false;
+    bool strayed = false; // noise or an unfinished line went out
+    Clock::time_point noiseStart{};
+    qint64 noiseSent = 0;
 
 private:
     struct Chunk

@@ -53,9 +53,20 @@ struct ControllerFaults
     HexSpoil spoiledHex = HexSpoil::None; // the lighthead ID and page data of the "LS" and "LM" lines
     int overlongLineBytes = 0;           // before every answer, this many bytes without "\r"
     bool lineFlood = false;              // once a line has arrived, endless lines ("TX#n") until the connection ends
+    // Lines counted from the last change of the faults, which also ends the noise:
+    int answeredLines = -1;              // byte streams: the device answers this many lines, then falls silent.
+                                         // Below 0: all
+    int noiseBytesPerSecond = 0;         // byte streams: from the first line the device leaves unanswered (silent:
+                                         // the first line), random bytes at this rate, a line end among them now
+                                         // and then. 0: none
+    QByteArray unfinishedLine;           // byte streams: these bytes, no line end, once the first line has arrived.
+                                         // Empty: none
+    int answerPieceBytes = 0;            // byte streams: every answer leaves in pieces of this many bytes, one
+                                         // millisecond apart. 0: whole
     bool crlfLineEnds = false;           // answer lines end with "\r\n" (datagram lines are separated by it)
     QByteArray replacedLine;             // byte streams: every answer line that begins with this goes out as
     QByteArray replacement;              // these bytes instead (a line end inside makes two lines). Empty: none
+    int pauseAfterReplacementMs = 0;     // what follows the first replaced line of an answer leaves this much later
     bool emptyDatagrams = false;         // a zero-length datagram before every datagram answer
     bool lowerCaseMac = false;           // the identification reports the MAC in lower case
     std::optional<qint64> reportedCount; // the "VT" line reports this for all three counts

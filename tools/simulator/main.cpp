@@ -109,6 +109,10 @@ Options Parse(const QCoreApplication& app)
         {"spoiled-hex", "Fault: the hexadecimal field of \"LS\" and \"LM\" lines: digit-lost or not-hex.", "how"},
         {"overlong-line", "Fault: this many bytes without a line end before every answer.", "bytes"},
         {"line-flood", "Fault: endless lines once a line has arrived."},
+        {"answered-lines", "Fault: answer this many lines, then fall silent.", "n"},
+        {"noise", "Fault: random bytes at this rate from the first line left unanswered.", "bytes/s"},
+        {"unfinished-line", "Fault: these bytes without a line end once the first line has arrived.", "text"},
+        {"answer-pieces", "Fault: every answer leaves in pieces of this many bytes, 1 ms apart.", "bytes"},
         {"crlf", "Fault: end answer lines with CR LF."},
         {"empty-datagrams", "Fault: a zero-length datagram before every datagram answer."},
         {"lower-case-mac", "Fault: report the MAC in lower case."},
@@ -184,6 +188,10 @@ Options Parse(const QCoreApplication& app)
             parser, "spoiled-hex", {{"digit-lost", HexSpoil::DigitLost}, {"not-hex", HexSpoil::NotHexadecimal}});
     f.overlongLineBytes = parser.isSet("overlong-line") ? NumberOption(parser, "overlong-line") : 0;
     f.lineFlood = parser.isSet("line-flood");
+    f.noiseBytesPerSecond = parser.isSet("noise") ? NumberOption(parser, "noise") : 0;
+    f.answeredLines = parser.isSet("answered-lines") ? NumberOption(parser, "answered-lines") : -1;
+    f.unfinishedLine = parser.value("unfinished-line").toLatin1();
+    f.answerPieceBytes = parser.isSet("answer-pieces") ? NumberOption(parser, "answer-pieces") : 0;
     f.crlfLineEnds = parser.isSet("crlf");
     f.emptyDatagrams = parser.isSet("empty-datagrams");
     f.lowerCaseMac = parser.isSet("lower-case-mac");
