@@ -1,8 +1,11 @@
-// Direct exported getters against what they cannot beat: the same getter
-// exported by a tiny library (FloorBench.cpp), a virtual call and a copy of
-// the same text.
+// Direct exported getters against what they cannot beat, each in turns with
+// its reference: the same getter exported by a tiny library, a virtual
+// call, and a copy of the same text.
 #include "CBenchWorld.h"
+#include "Interleave.h"
 #include "References.h"
+
+#include "floor/FloorGetter.h"
 
 #include <string>
 
@@ -10,90 +13,107 @@ namespace lucor::bench {
 
 namespace {
 
+// Calls of a getter in one turn: long enough that reading the clock around
+// it costs nothing next to them.
+constexpr int GETTER_CALLS = 10000;
+
 lucor_IRangeValue* DelayRange(lucor_ILuController* controller)
 {
     return lucor_ILuTiming_GetTriggerDelayTime(lucor_ILuController_GetTiming(controller), 0);
 }
 
-void BM_RangeGetValue(benchmark::State& state)
+double RangeGetValue(lucor_IRangeValue* range, int count)
+{
+    return TimeRuns(count, [&] {
+        benchmark::DoNotOptimize(range);
+        benchmark::DoNotOptimize(lucor_IRangeValue_GetValue(range));
+        return true;
+    });
+}
+
+void RangeGetterBench(benchmark::State& state, const Turn& reference)
 {
     CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
     if (!world)
         return;
     lucor_IRangeValue* range = DelayRange(world->Controller(0));
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(range);
-        benchmark::DoNotOptimize(lucor_IRangeValue_GetValue(range));
-    }
+    RunInTurns(
+        state, [&](int count) { return RangeGetValue(range, count); }, GETTER_CALLS, reference, GETTER_CALLS);
 }
-BENCHMARK(BM_RangeGetValue);
 
-void BM_VirtualCall(benchmark::State& state)
+// The same exported shape from a library of nothing else.
+void BM_RangeGetValueToFloor(benchmark::State& state)
+{
+    lucor_bench_FloorValue* value = lucor_bench_FloorValue_Get();
+    RangeGetterBench(state, [&](int count) {
+        return TimeRuns(count, [&] {
+            benchmark::DoNotOptimize(value);
+            benchmark::DoNotOptimize(lucor_bench_FloorValue_GetValue(value));
+            return true;
+        });
+    });
+}
+BENCHMARK(BM_RangeGetValueToFloor)->UseManualTime();
+
+void BM_RangeGetValueToVirtualCall(benchmark::State& state)
 {
     IValue* value = &ReferenceValue();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(value);
-        benchmark::DoNotOptimize(value->GetValue());
-    }
+    RangeGetterBench(state, [&](int count) {
+        return TimeRuns(count, [&] {
+            benchmark::DoNotOptimize(value);
+            benchmark::DoNotOptimize(value->GetValue());
+            return true;
+        });
+    });
 }
-BENCHMARK(BM_VirtualCall);
+BENCHMARK(BM_RangeGetValueToVirtualCall)->UseManualTime();
 
 using TextGetter = const char* (*)(lucor_ILuController*);
 
+// The text getter against the text copied into a string that already holds
+// one like it, as a result slot does.
 void TextGetterBench(benchmark::State& state, TextGetter getter)
 {
     CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
     if (!world)
         return;
     lucor_ILuController* controller = world->Controller(0);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(controller);
-        benchmark::DoNotOptimize(getter(controller));
-    }
-    state.SetLabel(getter(controller));
-}
-
-// The text copied into a string that already holds one like it, as a result
-// slot does.
-void StringCopyBench(benchmark::State& state, TextGetter getter)
-{
-    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
-    if (!world)
-        return;
-    const std::string source = getter(world->Controller(0));
+    const std::string source = getter(controller);
     std::string slot = source;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(source.data());
-        slot = source;
-        benchmark::DoNotOptimize(slot.data());
-        benchmark::ClobberMemory();
-    }
+    RunInTurns(
+        state,
+        [&](int count) {
+            return TimeRuns(count, [&] {
+                benchmark::DoNotOptimize(controller);
+                benchmark::DoNotOptimize(getter(controller));
+                return true;
+            });
+        },
+        GETTER_CALLS,
+        [&](int count) {
+            return TimeRuns(count, [&] {
+                benchmark::DoNotOptimize(source.data());
+                slot = source;
+                benchmark::DoNotOptimize(slot.data());
+                benchmark::ClobberMemory();
+                return true;
+            });
+        },
+        GETTER_CALLS);
     state.SetLabel(source);
 }
 
-void BM_ControllerModelText(benchmark::State& state)
+void BM_ControllerModelTextToCopy(benchmark::State& state)
 {
     TextGetterBench(state, lucor_ILuController_GetControllerModel);
 }
-BENCHMARK(BM_ControllerModelText);
+BENCHMARK(BM_ControllerModelTextToCopy)->UseManualTime();
 
-void BM_ControllerModelCopy(benchmark::State& state)
-{
-    StringCopyBench(state, lucor_ILuController_GetControllerModel);
-}
-BENCHMARK(BM_ControllerModelCopy);
-
-void BM_UniqueAddressText(benchmark::State& state)
+void BM_UniqueAddressTextToCopy(benchmark::State& state)
 {
     TextGetterBench(state, lucor_ILuController_GetUniqueAddress);
 }
-BENCHMARK(BM_UniqueAddressText);
-
-void BM_UniqueAddressCopy(benchmark::State& state)
-{
-    StringCopyBench(state, lucor_ILuController_GetUniqueAddress);
-}
-BENCHMARK(BM_UniqueAddressCopy);
+BENCHMARK(BM_UniqueAddressTextToCopy)->UseManualTime();
 
 } // namespace
 

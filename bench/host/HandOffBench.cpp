@@ -1,5 +1,7 @@
-// A blocking call through the worker against a bare cross-thread hand-off.
+// A blocking call through the worker against a bare cross-thread hand-off,
+// in turns.
 #include "CBenchWorld.h"
+#include "Interleave.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -8,21 +10,6 @@
 namespace lucor::bench {
 
 namespace {
-
-void BM_IsConnected(benchmark::State& state)
-{
-    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
-    if (!world)
-        return;
-    lucor_ILuController* controller = world->Controller(0);
-    for (auto _ : state) {
-        if (!lucor_ILuController_IsConnected(controller)) {
-            state.SkipWithError("the controller is not connected");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_IsConnected)->UseRealTime();
 
 // The least a blocking call can cost: wake a waiting thread, let it answer,
 // wake the caller again.
@@ -82,13 +69,30 @@ private:
     std::thread m_thread;
 };
 
-void BM_BareHandOff(benchmark::State& state)
+// One call a turn: each costs tens of microseconds, most of them waking the
+// other thread, which a loaded machine makes dearer from one moment to the
+// next; so both sides take their turns as close together as they can.
+constexpr int CALLS = 1;
+
+void BM_IsConnectedToHandOff(benchmark::State& state)
 {
+    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
+    if (!world)
+        return;
+    lucor_ILuController* controller = world->Controller(0);
     CHandOff handOff;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(handOff.Call());
+    RunInTurns(
+        state, [&](int count) { return TimeRuns(count, [&] { return lucor_ILuController_IsConnected(controller); }); },
+        CALLS,
+        [&](int count) {
+            return TimeRuns(count, [&] {
+                benchmark::DoNotOptimize(handOff.Call());
+                return true;
+            });
+        },
+        CALLS);
 }
-BENCHMARK(BM_BareHandOff)->UseRealTime();
+BENCHMARK(BM_IsConnectedToHandOff)->UseManualTime();
 
 } // namespace
 

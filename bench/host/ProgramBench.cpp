@@ -1,8 +1,9 @@
 // The program as a user starts it: LucorClient's window offscreen, its idle
-// cost with connected controllers and its memory, each next to an empty
-// application with one window. Both run as processes of their own; the
-// simulated controllers stay in this one.
+// cost with connected controllers and its memory, each in turns with an
+// empty application with one window. Both run as processes of their own;
+// the simulated controllers stay in this one.
 #include "CBenchWorld.h"
+#include "Interleave.h"
 
 #include <QTemporaryDir>
 
@@ -102,33 +103,51 @@ bool RunProbe(const char* name, const std::vector<std::string>& args, std::strin
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void StartBench(benchmark::State& state, const char* probe)
+// The probe's start to its first shown window, in seconds; -1 when it failed.
+double StartSeconds(const char* probe, int count)
+{
+    double total = 0;
+    for (int run = 0; run < count; ++run) {
+        std::string output;
+        if (!RunProbe(probe, {"start"}, output))
+            return -1.0;
+        total += std::stod(output) / 1000.0;
+    }
+    return total;
+}
+
+void BM_ProgramStartToEmptyWindow(benchmark::State& state)
 {
     EndWorld();
-    for (auto _ : state) {
-        std::string output;
-        if (!RunProbe(probe, {"start"}, output)) {
-            state.SkipWithError("the probe failed");
-            break;
-        }
-        state.SetIterationTime(std::stod(output) / 1000.0);
-    }
+    RunInTurns(
+        state, [](int count) { return StartSeconds(CLIENT_PROBE, count); }, 1,
+        [](int count) { return StartSeconds(WINDOW_PROBE, count); }, 1);
 }
+BENCHMARK(BM_ProgramStartToEmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 
-void BM_ProgramStart(benchmark::State& state)
+struct IdleFigures
 {
-    StartBench(state, CLIENT_PROBE);
-}
-BENCHMARK(BM_ProgramStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
+    double cpuPercent = 0;
+    double rssMib = 0;
+};
 
-void BM_EmptyWindowStart(benchmark::State& state)
+// One idle run of the probe; false when it failed.
+bool RunIdle(const char* probe, IdleFigures& figures)
 {
-    StartBench(state, WINDOW_PROBE);
+    std::string output;
+    long rssKib = 0;
+    int controllers = 0;
+    if (!RunProbe(probe, {"idle", std::to_string(IDLE_SECONDS)}, output) ||
+        std::sscanf(output.c_str(), "cpu=%lf rss_kib=%ld controllers=%d", &figures.cpuPercent, &rssKib,
+                    &controllers) != 3)
+        return false;
+    figures.rssMib = static_cast<double>(rssKib) / 1024.0;
+    return true;
 }
-BENCHMARK(BM_EmptyWindowStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9);
 
-// One idle measurement per iteration; the counters are the last one's.
-void IdleBench(benchmark::State& state, const char* probe)
+// The share of a core in turns; the resident memory of the same two runs
+// beside it.
+void BM_ProgramIdleToEmptyWindow(benchmark::State& state)
 {
     EndWorld();
     std::unique_ptr<sim::CSimulator> simulator;
@@ -138,36 +157,23 @@ void IdleBench(benchmark::State& state, const char* probe)
         state.SkipWithError(e.what());
         return;
     }
-    double cpu = 0;
-    long rssKib = 0;
-    int controllers = 0;
-    for (auto _ : state) {
-        std::string output;
-        if (!RunProbe(probe, {"idle", std::to_string(IDLE_SECONDS)}, output) ||
-            std::sscanf(output.c_str(), "cpu=%lf rss_kib=%ld controllers=%d", &cpu, &rssKib, &controllers) != 3) {
-            state.SkipWithError("the probe failed");
-            break;
-        }
-        state.SetIterationTime(IDLE_SECONDS);
+    IdleFigures client;
+    IdleFigures window;
+    auto idle = [&](const char* probe, IdleFigures& figures) {
+        const bool ran = RunIdle(probe, figures);
         simulator->ClearReceived();
+        return ran ? figures.cpuPercent : -1.0;
+    };
+    if (RunInTurns(
+            state, [&](int) { return idle(CLIENT_PROBE, client); }, 1, [&](int) { return idle(WINDOW_PROBE, window); },
+            1)) {
+        state.counters["rss_mib"] = client.rssMib;
+        state.counters["reference_rss_mib"] = window.rssMib;
+        state.counters["rss_ratio"] = window.rssMib > 0 ? client.rssMib / window.rssMib : 0.0;
     }
-    state.counters["cpu_percent"] = cpu;
-    state.counters["rss_mib"] = static_cast<double>(rssKib) / 1024.0;
-    state.counters["controllers"] = controllers;
     simulator->Stop();
 }
-
-void BM_ProgramIdle(benchmark::State& state)
-{
-    IdleBench(state, CLIENT_PROBE);
-}
-BENCHMARK(BM_ProgramIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
-
-void BM_EmptyWindowIdle(benchmark::State& state)
-{
-    IdleBench(state, WINDOW_PROBE);
-}
-BENCHMARK(BM_EmptyWindowIdle)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_ProgramIdleToEmptyWindow)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
 
 } // namespace
 

@@ -1,12 +1,14 @@
 // A serial search over pseudo-terminals whose ports send what no controller
-// sends (noise, a line that never ends, noise after the probe's answer),
-// against the same search over quiet ports: the search keeps its schedule.
-// Every search starts with an empty list (a library of its own).
+// sends (noise, a line that never ends, noise after the probe's answer), in
+// turns with the same search over quiet ports: the search keeps its
+// schedule. Every search starts with an empty list (a library of its own).
 #include "CBenchWorld.h"
+#include "Interleave.h"
 
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <vector>
 
 namespace lucor::bench {
 
@@ -34,49 +36,90 @@ sim::ControllerFaults FaultsOf(int kind)
     return faults;
 }
 
-// Arguments: the kind of port, and how many such ports.
-void BM_SerialSearch(benchmark::State& state)
+// Ports of one kind, linked into a folder of their own.
+struct PortSet
 {
-    EndWorld();
-    const int kind = static_cast<int>(state.range(0));
-    const int ports = static_cast<int>(state.range(1));
     QTemporaryDir folder;
-    sim::CSimulator simulator;
-    simulator.SetSerialLinkDir(folder.path());
+    int kind = QUIET;
     std::vector<int> indexes;
+};
+
+// Adds the ports to the simulator (before it starts).
+void AddPorts(sim::CSimulator& simulator, PortSet& set, int kind, int ports, int firstIndex)
+{
+    set.kind = kind;
+    simulator.SetSerialLinkDir(set.folder.path());
     for (int n = 0; n < ports; ++n) {
-        sim::ControllerConfig config = sim::DefaultSerialConfig(n);
+        sim::ControllerConfig config = sim::DefaultSerialConfig(firstIndex + n);
         config.faults = FaultsOf(kind);
-        indexes.push_back(simulator.AddSerialController(config));
+        set.indexes.push_back(simulator.AddSerialController(config));
     }
-    if (!folder.isValid() || !simulator.Start()) {
-        state.SkipWithError(qPrintable(simulator.LastError()));
-        return;
-    }
-    qputenv("LUCOR_SERIAL_DIR", folder.path().toLocal8Bit());
-    for (auto _ : state) {
+}
+
+// The seconds of count searches over the set's ports.
+double SearchSeconds(sim::CSimulator& simulator, const PortSet& set, int count)
+{
+    qputenv("LUCOR_SERIAL_DIR", set.folder.path().toLocal8Bit());
+    double total = 0;
+    for (int run = 0; run < count; ++run) {
         // Noise of the search before goes; the next starts with the probe.
-        for (int index : indexes)
-            simulator.SetFaults(index, FaultsOf(kind));
+        for (int index : set.indexes)
+            simulator.SetFaults(index, FaultsOf(set.kind));
         lucor_InitLucorAPI();
         const auto start = std::chrono::steady_clock::now();
         lucor_ILucorAPI_FindControllers(lucor_GetLucorAPI(), LUCOR_CONNECTION_SERIAL, "NWLUX");
         const auto end = std::chrono::steady_clock::now();
         lucor_ExitLucorAPI();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        total += std::chrono::duration<double>(end - start).count();
     }
     qunsetenv("LUCOR_SERIAL_DIR");
+    return total;
+}
+
+// Arguments: the kind of port and how many such ports; one quiet port alone,
+// against its fixed schedule.
+void BM_SerialSearch(benchmark::State& state)
+{
+    EndWorld();
+    sim::CSimulator simulator;
+    PortSet ports;
+    AddPorts(simulator, ports, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0);
+    if (!ports.folder.isValid() || !simulator.Start()) {
+        state.SkipWithError(qPrintable(simulator.LastError()));
+        return;
+    }
+    for (auto _ : state)
+        state.SetIterationTime(SearchSeconds(simulator, ports, 1));
     simulator.Stop();
 }
-BENCHMARK(BM_SerialSearch)
-    ->Args({QUIET, 1})
-    ->Args({NOISE_4000, 1})
-    ->Args({NOISE_500, 1})
-    ->Args({UNFINISHED_LINE, 1})
-    ->Args({ANSWERS_THEN_QUIET, 1})
-    ->Args({ANSWERS_THEN_NOISE, 1})
-    ->Args({QUIET, 3})
-    ->Args({NOISE_4000, 3})
+BENCHMARK(BM_SerialSearch)->Args({QUIET, 1})->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
+
+// Arguments: the kind of port, how many such ports, and the kind of the
+// reference's ports (as many).
+void BM_SerialSearchToReference(benchmark::State& state)
+{
+    EndWorld();
+    const int ports = static_cast<int>(state.range(1));
+    sim::CSimulator simulator;
+    PortSet figure;
+    PortSet reference;
+    AddPorts(simulator, figure, static_cast<int>(state.range(0)), ports, 0);
+    AddPorts(simulator, reference, static_cast<int>(state.range(2)), ports, ports);
+    if (!figure.folder.isValid() || !reference.folder.isValid() || !simulator.Start()) {
+        state.SkipWithError(qPrintable(simulator.LastError()));
+        return;
+    }
+    RunInTurns(
+        state, [&](int count) { return SearchSeconds(simulator, figure, count); }, 1,
+        [&](int count) { return SearchSeconds(simulator, reference, count); }, 1);
+    simulator.Stop();
+}
+BENCHMARK(BM_SerialSearchToReference)
+    ->Args({NOISE_4000, 1, QUIET})
+    ->Args({NOISE_500, 1, QUIET})
+    ->Args({UNFINISHED_LINE, 1, QUIET})
+    ->Args({ANSWERS_THEN_NOISE, 1, ANSWERS_THEN_QUIET})
+    ->Args({NOISE_4000, 3, QUIET})
     ->UseManualTime()
     ->Unit(benchmark::kSecond)
     ->Iterations(1)

@@ -1,7 +1,9 @@
-// Transactions against simulated controllers: waited for by the host, driven
-// by the worker's timer, a write with its read-back, and many at once; and
-// the simulator's own answer time over a bare socket.
+// Transactions against simulated controllers: waited for by the host (in
+// turns with the simulator's own answer time over a bare socket), driven by
+// the worker's timer, a write with its read-back (in turns with two reads),
+// and many at once (in turns with one).
 #include "CBenchWorld.h"
+#include "Interleave.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,27 +28,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::microseconds HOST_POLL{500};
 constexpr quint16 CONTROLLER_TCP_PORT = 30313;
 constexpr int TIMER_PERIOD_US = 50000;
+// The wait for a transaction polls every 20 ms.
+constexpr double WAIT_POLL_S = 0.020;
 
 double Seconds(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double>(to - from).count();
 }
-
-void BM_ReadAllWaited(benchmark::State& state)
-{
-    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
-    if (!world)
-        return;
-    lucor_ILuController* controller = world->Controller(0);
-    for (auto _ : state) {
-        if (!Transact(controller, LUCOR_TRANSACTION_READ_ALL)) {
-            state.SkipWithError("the read-all failed");
-            break;
-        }
-    }
-    world->Simulator().ClearReceived();
-}
-BENCHMARK(BM_ReadAllWaited)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Begun on these controllers at once, then polled until every one is done;
 // the time until the last is done.
@@ -87,19 +75,34 @@ private:
     std::uniform_int_distribution<int> m_phase{0, TIMER_PERIOD_US - 1};
 };
 
+// Read-alls begun on the first n controllers at once, each after a wait of
+// a random phase; their seconds until all were done.
+double ReadAllsPolled(CBenchWorld& world, int n, CRandomPhase& phase, int count)
+{
+    std::vector<lucor_ILuController*> controllers;
+    for (int k = 0; k < n; ++k)
+        controllers.push_back(world.Controller(k));
+    double total = 0;
+    for (int run = 0; run < count; ++run) {
+        phase.Wait();
+        double seconds = 0;
+        if (!ReadAllPolled(controllers, seconds))
+            return -1.0;
+        total += seconds;
+    }
+    return total;
+}
+
+// One controller alone, against one timer period.
 void BM_ReadAllMany(benchmark::State& state)
 {
     CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
     if (!world)
         return;
-    std::vector<lucor_ILuController*> controllers;
-    for (int k = 0; k < state.range(0); ++k)
-        controllers.push_back(world->Controller(k));
     CRandomPhase phase;
     for (auto _ : state) {
-        phase.Wait();
-        double seconds = 0;
-        if (!ReadAllPolled(controllers, seconds)) {
+        const double seconds = ReadAllsPolled(*world, static_cast<int>(state.range(0)), phase, 1);
+        if (seconds < 0.0) {
             state.SkipWithError("a read-all failed");
             break;
         }
@@ -107,24 +110,46 @@ void BM_ReadAllMany(benchmark::State& state)
     }
     world->Simulator().ClearReceived();
 }
-BENCHMARK(BM_ReadAllMany)->Arg(1)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReadAllMany)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_WriteReadBack(benchmark::State& state)
+// n controllers in turns with one.
+void BM_ReadAllManyToOne(benchmark::State& state)
+{
+    CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
+    if (!world)
+        return;
+    const int n = static_cast<int>(state.range(0));
+    CRandomPhase phase;
+    RunInTurns(
+        state, [&](int count) { return ReadAllsPolled(*world, n, phase, count); }, 1,
+        [&](int count) { return ReadAllsPolled(*world, 1, phase, count); }, 1);
+    world->Simulator().ClearReceived();
+}
+BENCHMARK(BM_ReadAllManyToOne)->Arg(8)->Arg(32)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+double ReadAlls(lucor_ILuController* controller, int count)
+{
+    return TimeRuns(count, [&] { return Transact(controller, LUCOR_TRANSACTION_READ_ALL); });
+}
+
+void BM_WriteReadBackToTwoReads(benchmark::State& state)
 {
     CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
     if (!world)
         return;
     lucor_ILuController* controller = world->Controller(0);
-    for (auto _ : state) {
-        if (!Transact(controller, LUCOR_TRANSACTION_WRITE_PARAMS) ||
-            !Transact(controller, LUCOR_TRANSACTION_READ_ALL)) {
-            state.SkipWithError("the write or its read-back failed");
-            break;
-        }
-    }
+    RunInTurns(
+        state,
+        [&](int count) {
+            return TimeRuns(count, [&] {
+                return Transact(controller, LUCOR_TRANSACTION_WRITE_PARAMS) &&
+                       Transact(controller, LUCOR_TRANSACTION_READ_ALL);
+            });
+        },
+        1, [&](int count) { return ReadAlls(controller, 2 * count); }, 1);
     world->Simulator().ClearReceived();
 }
-BENCHMARK(BM_WriteReadBack)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteReadBackToTwoReads)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // A bare blocking socket that speaks the exchanges of a read-all itself.
 class CBareClient
@@ -168,7 +193,10 @@ private:
     bool m_connected = false;
 };
 
-void BM_SimulatorAnswer(benchmark::State& state)
+// A read-all waited for by the host, in turns with the least it can take:
+// the simulator's answer to the same exchanges over a bare socket, plus one
+// poll of the wait (20 ms), which it may sleep before it looks.
+void BM_ReadAllWaitedToAnswer(benchmark::State& state)
 {
     CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
     if (!world)
@@ -178,15 +206,19 @@ void BM_SimulatorAnswer(benchmark::State& state)
         state.SkipWithError("no connection to the simulated controller");
         return;
     }
-    for (auto _ : state) {
-        if (!client.Exchange("+\r", "+") || !client.Exchange("RA\r", "A!\r") || !client.Exchange("-\r", "-")) {
-            state.SkipWithError("the simulated controller did not answer");
-            break;
-        }
-    }
+    lucor_ILuController* controller = world->Controller(0);
+    RunInTurns(
+        state, [&](int count) { return ReadAlls(controller, count); }, 1,
+        [&](int count) {
+            const double answers = TimeRuns(count, [&] {
+                return client.Exchange("+\r", "+") && client.Exchange("RA\r", "A!\r") && client.Exchange("-\r", "-");
+            });
+            return answers < 0.0 ? answers : answers + count * WAIT_POLL_S;
+        },
+        1);
     world->Simulator().ClearReceived();
 }
-BENCHMARK(BM_SimulatorAnswer)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAllWaitedToAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace
 

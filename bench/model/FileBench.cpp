@@ -1,5 +1,6 @@
-// Parameter files and lighthead definition files written and read, against
-// a bare pass over the same bytes in memory.
+// Parameter files and lighthead definition files written and read, each in
+// turns with a bare pass over the same bytes in memory.
+#include "Interleave.h"
 #include "MemoryPass.h"
 
 #include "ControllerSamples.h"
@@ -11,6 +12,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <string>
 
 namespace lucor::bench {
 
@@ -30,49 +34,46 @@ QByteArray FileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void BM_ParamsFileWrite(benchmark::State& state)
-{
-    Folder folder;
-    const std::string path = folder.Path("bench.lucor_par").toStdString();
-    auto controller = MakeNetworkController();
-    for (auto _ : state) {
-        if (!controller->SaveParamsToFile(path)) {
-            state.SkipWithError("the parameter file was not written");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ParamsFileWrite)->UseRealTime();
+// Files in one turn, and passes over their bytes in the reference's.
+constexpr int FILES = 5;
+constexpr int PASSES = 2000;
 
-void BM_ParamsFileRead(benchmark::State& state)
+// The file operation in turns with passes over the file's bytes.
+void FileBench(benchmark::State& state, const QString& path, const std::function<bool()>& operation)
+{
+    const QByteArray bytes = FileBytes(path);
+    RunInTurns(
+        state, [&](int count) { return TimeRuns(count, operation); }, FILES,
+        [&](int count) {
+            return TimeRuns(count, [&] {
+                benchmark::DoNotOptimize(PassOverLines(bytes, '\n'));
+                return true;
+            });
+        },
+        PASSES);
+    state.counters["items"] = 1;
+    state.SetLabel(std::to_string(bytes.size()) + " bytes");
+}
+
+void BM_ParamsFileWriteToMemory(benchmark::State& state)
 {
     Folder folder;
     const std::string path = folder.Path("bench.lucor_par").toStdString();
     auto controller = MakeNetworkController();
     controller->SaveParamsToFile(path);
-    for (auto _ : state) {
-        if (!controller->LoadParamsFromFile(path)) {
-            state.SkipWithError("the parameter file was not read");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    FileBench(state, QString::fromStdString(path), [&] { return controller->SaveParamsToFile(path); });
 }
-BENCHMARK(BM_ParamsFileRead)->UseRealTime();
+BENCHMARK(BM_ParamsFileWriteToMemory)->UseManualTime();
 
-void BM_ParamsFileFromMemory(benchmark::State& state)
+void BM_ParamsFileReadToMemory(benchmark::State& state)
 {
     Folder folder;
     const std::string path = folder.Path("bench.lucor_par").toStdString();
-    MakeNetworkController()->SaveParamsToFile(path);
-    const QByteArray bytes = FileBytes(QString::fromStdString(path));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PassOverLines(bytes, '\n'));
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel(std::to_string(bytes.size()) + " bytes");
+    auto controller = MakeNetworkController();
+    controller->SaveParamsToFile(path);
+    FileBench(state, QString::fromStdString(path), [&] { return controller->LoadParamsFromFile(path); });
 }
-BENCHMARK(BM_ParamsFileFromMemory);
+BENCHMARK(BM_ParamsFileReadToMemory)->UseManualTime();
 
 bool WriteDefinition(const CDIDLightheadFormat& format, const QString& path)
 {
@@ -83,51 +84,29 @@ bool WriteDefinition(const CDIDLightheadFormat& format, const QString& path)
     return writer.Write(&file);
 }
 
-void BM_DefinitionFileWrite(benchmark::State& state)
+void BM_DefinitionFileWriteToMemory(benchmark::State& state)
 {
     Folder folder;
     const QString path = folder.Path("bench.lucor_did");
     const CDIDLightheadFormat format = SampleLighthead();
-    for (auto _ : state) {
-        if (!WriteDefinition(format, path)) {
-            state.SkipWithError("the definition file was not written");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    WriteDefinition(format, path);
+    FileBench(state, path, [&] { return WriteDefinition(format, path); });
 }
-BENCHMARK(BM_DefinitionFileWrite)->UseRealTime();
+BENCHMARK(BM_DefinitionFileWriteToMemory)->UseManualTime();
 
-void BM_DefinitionFileRead(benchmark::State& state)
+void BM_DefinitionFileReadToMemory(benchmark::State& state)
 {
     Folder folder;
     const QString path = folder.Path("bench.lucor_did");
     WriteDefinition(SampleLighthead(), path);
-    for (auto _ : state) {
+    FileBench(state, path, [&] {
         CDIDLightheadFormat format;
         QFile file(path);
         CDIDLightheadXMLReader reader(&format);
-        if (!file.open(QIODevice::ReadOnly) || !reader.Read(&file)) {
-            state.SkipWithError("the definition file was not read");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+        return file.open(QIODevice::ReadOnly) && reader.Read(&file);
+    });
 }
-BENCHMARK(BM_DefinitionFileRead)->UseRealTime();
-
-void BM_DefinitionFileFromMemory(benchmark::State& state)
-{
-    Folder folder;
-    const QString path = folder.Path("bench.lucor_did");
-    WriteDefinition(SampleLighthead(), path);
-    const QByteArray bytes = FileBytes(path);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PassOverLines(bytes, '\n'));
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel(std::to_string(bytes.size()) + " bytes");
-}
-BENCHMARK(BM_DefinitionFileFromMemory);
+BENCHMARK(BM_DefinitionFileReadToMemory)->UseManualTime();
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Reply lines of a read-all dispatched into the work record by the engine's
-// step (line reader included), against a bare pass over the same bytes.
+// step (line reader included), in turns with a bare pass over the same bytes.
+#include "Interleave.h"
 #include "MemoryPass.h"
 
 #include "ControllerSamples.h"
@@ -43,37 +44,42 @@ struct ReadAllReply
     QByteArray lighthead;
 };
 
-void BM_ReplyLines(benchmark::State& state)
+// Read-alls in one turn, and passes over their bytes in the reference's.
+constexpr int READ_ALLS = 20;
+constexpr int PASSES = 2000;
+
+void BM_ReplyLinesToMemory(benchmark::State& state)
 {
     const ReadAllReply reply;
     auto* connection = new CFakeConnection;
     auto controller = MakeNetworkController(4, 1, 4, connection);
-    const int lines = reply.Bytes().count('\r');
-    for (auto _ : state) {
-        connection->device.ReplyToWrites({"+\r", reply.readAll, reply.lighthead, "-\r"});
-        QElapsedTimer clock;
-        clock.start();
-        if (!controller->StartTransaction(TRANSACTION_READ_ALL, &clock, STEP_BUDGET) ||
-            !controller->TransactionStep(&clock, STEP_BUDGET)) {
-            state.SkipWithError("the read-all did not complete in one step");
-            break;
-        }
-        controller->ResetTransaction();
-        connection->device.written.clear();
-        connection->device.waits.clear();
-    }
-    state.SetItemsProcessed(state.iterations() * lines);
+    const QByteArray bytes = reply.Bytes();
+    RunInTurns(
+        state,
+        [&](int count) {
+            return TimeRuns(count, [&] {
+                connection->device.ReplyToWrites({"+\r", reply.readAll, reply.lighthead, "-\r"});
+                QElapsedTimer clock;
+                clock.start();
+                const bool read = controller->StartTransaction(TRANSACTION_READ_ALL, &clock, STEP_BUDGET) &&
+                                  controller->TransactionStep(&clock, STEP_BUDGET);
+                controller->ResetTransaction();
+                connection->device.written.clear();
+                connection->device.waits.clear();
+                return read;
+            });
+        },
+        READ_ALLS,
+        [&](int count) {
+            return TimeRuns(count, [&] {
+                benchmark::DoNotOptimize(PassOverLines(bytes, '\r'));
+                return true;
+            });
+        },
+        PASSES);
+    state.counters["items"] = bytes.count('\r');
 }
-BENCHMARK(BM_ReplyLines);
-
-void BM_ReplyBytesFromMemory(benchmark::State& state)
-{
-    const QByteArray bytes = ReadAllReply().Bytes();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(PassOverLines(bytes, '\r'));
-    state.SetItemsProcessed(state.iterations() * bytes.count('\r'));
-}
-BENCHMARK(BM_ReplyBytesFromMemory);
+BENCHMARK(BM_ReplyLinesToMemory)->UseManualTime();
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "api/CLucorAPI.h"
 #include "api/LucorDefs.h"
+#include "platform/TimeCounts.h"
 
 #include <QElapsedTimer>
 
@@ -38,8 +39,7 @@ void TakeDatagramsFor(CUdpSocket& socket, double seconds, const DatagramTake& ta
     QElapsedTimer clock;
     clock.start();
     do {
-        const int left = static_cast<int>(CLucorAPI::RemainingTime(&clock, seconds) * 1000.0);
-        if (socket.WaitForReadable(left))
+        if (socket.WaitForReadable(MillisecondsOf(CLucorAPI::RemainingTime(&clock, seconds))))
             socket.ReadDatagramBatches(batch, take);
     } while (CLucorAPI::RemainingTime(&clock, seconds) > 0.0);
 }

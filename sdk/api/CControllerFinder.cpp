@@ -32,6 +32,9 @@ constexpr double SERIAL_CLOSE_TIME = 1.0;
 // most this many lines from a port, and datagrams only for the poll's time;
 // the rest waits for the next poll.
 constexpr int MAX_LINES_PER_POLL = 64;
+// Network controllers one search lists at most: far more than a line holds,
+// and a bound on what replies under ever new MACs (forged ones) can take.
+constexpr int MAX_NETWORK_CONTROLLERS = 1024;
 // Nor does an unfinished line: the next poll, 20 ms on, looks again, so a
 // poll waits for no line's rest (a port that sends noise would otherwise
 // cost each poll its waits).
@@ -255,6 +258,8 @@ void CControllerFinder::HandleDatagramsFor(double seconds)
 
 void CControllerFinder::HandleReply(const QByteArray& datagram)
 {
+    if (m_networkEntries >= MAX_NETWORK_CONTROLLERS)
+        return;
     const QList<QByteArray> lines = IdentificationReplyLines(datagram);
     // Most replies answer an earlier broadcast of this search, or came
     // through another adapter: told apart by their MAC before the whole
@@ -276,6 +281,7 @@ void CControllerFinder::HandleReply(const QByteArray& datagram)
     entry.done = true;
     entry.identification = id;
     m_entries.push_back(std::move(entry));
+    ++m_networkEntries;
 }
 
 // A listed controller names the MAC with ':' between its bytes; compared as

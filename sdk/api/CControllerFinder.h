@@ -93,6 +93,7 @@ private:
     // The models name the network family: only then is anything probed.
     bool m_probe;
     std::vector<Entry> m_entries;
+    int m_networkEntries = 0;
     std::unique_ptr<CUdpSocket> m_socket;
     bool m_socketBound = false;
 };

@@ -126,8 +126,17 @@ ILuController* CLucorAPI::CreateDummyController(const std::string&, const std::s
     return nullptr;
 }
 
+ILuController* CLucorAPI::HandOut(ILuController* controller)
+{
+    if (auto* ctrl = dynamic_cast<CLuControllerBase*>(controller))
+        ctrl->MarkHandedOut();
+    return controller;
+}
+
 const std::vector<ILuController*>& CLucorAPI::GetAllControllers()
 {
+    for (ILuController* controller : m_controllers)
+        HandOut(controller);
     return m_controllers;
 }
 
@@ -135,7 +144,7 @@ ILuController* CLucorAPI::GetControllerByUnique(const std::string& unique)
 {
     for (ILuController* controller : m_controllers) {
         if (controller->GetUniqueAddress() == unique)
-            return controller;
+            return HandOut(controller);
     }
     return nullptr;
 }
@@ -148,7 +157,7 @@ std::vector<ILuController*> CLucorAPI::GetControllers(int connectionType, const 
             continue;
         if (!firstParam.empty() && controller->GetConnectionParam(0) != firstParam)
             continue;
-        selected.push_back(controller);
+        selected.push_back(HandOut(controller));
     }
     return selected;
 }
@@ -215,7 +224,7 @@ bool CLucorAPI::LogEventMessage(ILuController* ctrl, uint32_t type, uint32_t pri
     record.code = code;
     record.message = std::move(message);
     record.source = std::move(source);
-    m_callback->LogEventMessage(ctrl, record);
+    m_callback->LogEventMessage(HandOut(ctrl), record);
     return true;
 }
 

@@ -150,6 +150,9 @@ private:
     friend class CLucorAPIHandler;
 
     void SetDefaults();
+    // Every controller a host is given passes here: it is marked as held, so
+    // that a search that drops it keeps it alive.
+    static ILuController* HandOut(ILuController* controller);
     // Time-out a blocking operation runs with (0 selects the fallback).
     double EffectiveTimeout() const;
     // The blocking-call hand-shake: emit through the worker, wait for its
@@ -162,14 +165,14 @@ private:
     // Worker thread: the search, which appends what it finds to the list;
     // true when it appended any.
     bool FindWorker(int connectionType, const QString& controllerModels);
-    // Worker thread: takes a controller out of the list. Hosts may still hold
-    // its handle, so it lives on until the worker ends or a search lists it
-    // again.
+    // Worker thread: takes a controller out of the list. One whose handle a
+    // host was given lives on until the worker ends or a search lists it
+    // again; any other is destroyed.
     void DropController(size_t index);
 
     std::vector<ILuController*> m_controllers;
-    // Dropped from the list by a search and not listed again since,
-    // destroyed with the others.
+    // Dropped from the list by a search and not listed again since, each
+    // one a host was given; destroyed with the others.
     std::vector<ILuController*> m_droppedControllers;
     CLucorAPIHandler* m_handler = nullptr;
     double m_fallbackTimeout = FALLBACK_OPERATION_TIMEOUT;

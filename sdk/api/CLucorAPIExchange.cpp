@@ -6,6 +6,7 @@
 #include "connections/CConnectionBase.h"
 #include "connections/IConnection.h"
 #include "platform/Sleep.h"
+#include "platform/TimeCounts.h"
 
 #include <algorithm>
 
@@ -138,7 +139,7 @@ bool CLucorAPI::SendAndWait(int tries, double seconds, IConnection* connection, 
         while (!found) {
             if (TextIsFinal(peeked)) {
                 // No later byte can be seen: the try's time passes idle.
-                SleepMilliseconds(CConnectionBase::ToMilliseconds(RemainingTime(&clock, seconds)));
+                SleepMilliseconds(MillisecondsOf(RemainingTime(&clock, seconds)));
                 break;
             }
             connection->WaitForMoreInput(peeked.size(), REPLY_POLL);

@@ -2,6 +2,7 @@
 #include "api/CLucorAPI.h"
 
 #include "platform/Sleep.h"
+#include "platform/TimeCounts.h"
 
 namespace lucor {
 
@@ -15,7 +16,7 @@ double CLucorAPI::RemainingTime(const QElapsedTimer* startTime, double maxWaitTi
 
 void CLucorAPI::Sleep(double seconds)
 {
-    SleepMilliseconds(static_cast<long>(seconds * 1000.0));
+    SleepMilliseconds(MillisecondsOf(seconds));
 }
 
 } // namespace lucor

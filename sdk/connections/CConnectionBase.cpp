@@ -1,9 +1,10 @@
 #include "connections/CConnectionBase.h"
 
+#include "platform/TimeCounts.h"
+
 #include <QIODevice>
 
 #include <algorithm>
-#include <climits>
 
 namespace lucor {
 
@@ -18,14 +19,6 @@ CConnectionBase::CConnectionBase(QIODevice* device) : m_device(device)
     m_lineClock.start();
 }
 
-int CConnectionBase::ToMilliseconds(double seconds)
-{
-    const double milliseconds = seconds * 1000.0;
-    if (!(milliseconds > 0.0))
-        return 0;
-    return milliseconds >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(milliseconds);
-}
-
 qint64 CConnectionBase::BytesAvailable() const
 {
     return m_device->bytesAvailable();
@@ -33,12 +26,12 @@ qint64 CConnectionBase::BytesAvailable() const
 
 bool CConnectionBase::WaitForReadyRead(double seconds)
 {
-    return m_device->waitForReadyRead(ToMilliseconds(seconds));
+    return m_device->waitForReadyRead(MillisecondsOf(seconds));
 }
 
 bool CConnectionBase::WaitForBytesWritten(double seconds)
 {
-    return m_device->waitForBytesWritten(ToMilliseconds(seconds));
+    return m_device->waitForBytesWritten(MillisecondsOf(seconds));
 }
 
 QByteArray CConnectionBase::Peek(qint64 maxSize)
@@ -143,7 +136,7 @@ bool CConnectionBase::Settle(double seconds)
         m_settlingSinceMs = m_lineClock.elapsed();
     QElapsedTimer waited;
     waited.start();
-    const qint64 most = ToMilliseconds(seconds);
+    const qint64 most = MillisecondsOf(seconds);
     for (;;) {
         ReadAll();
         if (m_owed.IsSettled())

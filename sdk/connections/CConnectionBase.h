@@ -37,10 +37,6 @@ public:
     static constexpr qint64 SETTLE_QUIET_MS = 500;
     static constexpr qint64 SETTLE_MOST_MS = 2000;
 
-    // A wait in seconds as the milliseconds Qt's waits take: truncated
-    // toward zero, and never negative (Qt waits without end for those).
-    static int ToMilliseconds(double seconds);
-
 protected:
     // Everything readable now; a connection whose device holds only part of
     // what has arrived takes the rest first.

@@ -1,6 +1,7 @@
 #include "connections/CTcpSocket.h"
 
 #include "platform/Sleep.h"
+#include "platform/TimeCounts.h"
 
 namespace lucor {
 
@@ -20,7 +21,7 @@ bool CTcpSocket::Open(double seconds)
     if (IsOpen())
         return true;
     m_socket.connectToHost(m_address, m_port, QIODevice::ReadWrite);
-    if (!m_socket.waitForConnected(ToMilliseconds(seconds)))
+    if (!m_socket.waitForConnected(MillisecondsOf(seconds)))
         return false;
     StartAfresh();
     // The commands are short and the device answers few of them: held back
@@ -35,7 +36,7 @@ bool CTcpSocket::Close(double seconds)
     m_socket.disconnectFromHost();
     // A peer that does not take the rest of the output would keep the
     // socket closing, and every later Open would fail.
-    if (m_socket.state() != QAbstractSocket::UnconnectedState && !m_socket.waitForDisconnected(ToMilliseconds(seconds)))
+    if (m_socket.state() != QAbstractSocket::UnconnectedState && !m_socket.waitForDisconnected(MillisecondsOf(seconds)))
         m_socket.abort();
     return m_socket.state() == QAbstractSocket::UnconnectedState;
 }
@@ -56,7 +57,7 @@ bool CTcpSocket::WaitForReadyRead(double seconds)
 bool CTcpSocket::WaitForMoreInput(qint64 held, double seconds)
 {
     if (m_socket.bytesAvailable() >= INPUT_LIMIT && m_socket.bytesAvailable() <= held) {
-        SleepMilliseconds(ToMilliseconds(seconds));
+        SleepMilliseconds(MillisecondsOf(seconds));
         return false;
     }
     return CConnectionBase::WaitForMoreInput(held, seconds);

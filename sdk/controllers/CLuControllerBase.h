@@ -160,6 +160,10 @@ public:
     void SetConnectedFlag(bool connected) { m_connected = connected; }
     bool GetConnectedFlag() const { return m_connected; }
     int GetStepCount() const { return m_stepCount; }
+    // Whether a host was ever given this controller's handle: then it must
+    // stay valid until the API ends, also once a search has dropped it.
+    void MarkHandedOut() { m_handedOut = true; }
+    bool WasHandedOut() const { return m_handedOut; }
     void SetConnection(int type, const std::vector<std::string>& params);
     void AddStatusInfo(const std::string& name, const std::string& value);
     // False, and nothing resized, when a count lies outside 0 to MAX_DEVICE_COUNT.
@@ -238,6 +242,8 @@ protected:
     QByteArray m_rawReply;
     QByteArray m_rawEndMarker;
     int m_stepCount = 0;
+    // Set on a host thread, read by the worker.
+    std::atomic<bool> m_handedOut{false};
 };
 
 } // namespace lucor

@@ -3,15 +3,13 @@
 #include "api/CLucorAPI.h"
 #include "connections/IConnection.h"
 #include "controllers/DeviceProtocol.h"
-
-#include <climits>
+#include "platform/TimeCounts.h"
 
 namespace lucor {
 
 int HandshakeTries(const QElapsedTimer* clock, double budget)
 {
-    const double tries = CLucorAPI::RemainingTime(clock, budget) / HANDSHAKE_TRY_TIME;
-    return tries < INT_MAX ? static_cast<int>(tries) : INT_MAX;
+    return TriesIn(CLucorAPI::RemainingTime(clock, budget), HANDSHAKE_TRY_TIME);
 }
 
 Opening OpenExchange(IConnection* connection, const QElapsedTimer* clock, double budget, double settleSeconds)

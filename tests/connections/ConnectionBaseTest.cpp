@@ -1,10 +1,13 @@
 // The Qt-device mapping shared by the serial and TCP connections.
 #include "FakeConnection.h"
 
+#include "platform/TimeCounts.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
+#include <limits>
 
 using namespace lucor;
 using namespace lucor::test;
@@ -59,13 +62,25 @@ TEST(ConnectionBaseTest, SecondsBecomeTruncatedMilliseconds)
     {
         double seconds;
         int milliseconds;
-    } cases[] = {{0.0015, 1}, {0.5, 500}, {0.0009, 0}, {0.0, 0}, {2.9999, 2999}, {-1.0, 0}, {1e12, INT_MAX}};
+    } cases[] = {{0.0015, 1},
+                 {0.5, 500},
+                 {0.0009, 0},
+                 {0.0, 0},
+                 {2.9999, 2999},
+                 {-1.0, 0},
+                 {INT_MAX / 1000.0, INT_MAX},
+                 {(INT_MAX + 1.0) / 1000.0, INT_MAX},
+                 {UINT_MAX / 1000.0, INT_MAX},
+                 {1e12, INT_MAX},
+                 {std::numeric_limits<double>::infinity(), INT_MAX},
+                 {-std::numeric_limits<double>::infinity(), 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}};
     for (const auto& c : cases) {
         CFakeConnection connection;
         connection.WaitForReadyRead(c.seconds);
         connection.WaitForBytesWritten(c.seconds);
         EXPECT_EQ(connection.device.waits, (QList<int>{c.milliseconds, c.milliseconds})) << c.seconds;
-        EXPECT_EQ(CConnectionBase::ToMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+        EXPECT_EQ(MillisecondsOf(c.seconds), c.milliseconds) << c.seconds;
     }
 }
 

@@ -85,6 +85,8 @@ CLuControllerNWLUX* SimulatedControllerTest::AddController(int index, const Make
         controller->SetUserDefinedName(config.name.toStdString());
         controller->ResetRanges();
         api->Controllers().push_back(controller);
+        // The test holds it as a host holds a handle it took.
+        controller->MarkHandedOut();
     });
     return controller;
 }

@@ -52,7 +52,9 @@
  *   are undefined behaviour (as a rule a crash).
  *   - controller, timing and physical-output handles, and the range values
  *     of trigger inputs and outputs: valid until lucor_ExitLucorAPI, also
- *     after a search has dropped the controller from the list. A search
+ *     after a search has dropped the controller from the list (a dropped
+ *     controller whose handle the host was never given, by a list, by
+ *     GetControllerByUnique or in a callback, is freed). A search
  *     first drops every listed controller that is not connected and every
  *     connected one that does not answer a short probe (it is
  *     disconnected); connected ones keep their values, and one with a
@@ -238,7 +240,7 @@ LUCOR_EXPORT double LUCOR_CALL lucor_ILucorAPI_GetOperationTimeout(lucor_ILucorA
  * silent (so about 2 s in all), and 0.1 s for each further silent one.
  * Returns true once the search ran, whether or not anything was found;
  * the found controllers are appended to the list (see HANDLES for the
- * listed ones). A network controller is listed with the connection type
+ * listed ones), at most 1,024 network controllers per search. A network controller is listed with the connection type
  * 4, whichever of the bit values 4, 8 and 16 asked for it: after a search
  * with 8 or 16, GetControllers(8, "") and GetControllers(16, "") are
  * empty; 4 or LUCOR_CONNECTION_NETWORK_MASK selects the network
