@@ -88,8 +88,9 @@ void MoveFrameTo(QWidget& dialog, const QPoint& corner, const QMargins& frame)
     dialog.setAttribute(Qt::WA_Resized, resized);
 }
 
-// Places the dialog by the frame given; returns that frame.
-QMargins Place(QWidget& dialog, const QMargins& known = QMargins(), bool useKnown = false)
+// Places the dialog by the frame given; returns that frame, and where its
+// top left corner was put.
+QMargins Place(QWidget& dialog, QPoint* corner, const QMargins& known = QMargins(), bool useKnown = false)
 {
     const QWidget* parent = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
     const QMargins frame = useKnown ? known : EstimatedFrame(dialog, parent);
@@ -118,7 +119,8 @@ QMargins Place(QWidget& dialog, const QMargins& known = QMargins(), bool useKnow
     const QPoint centre = parent ? FrameRect(*parent, FrameOf(*parent)).center() : area.center();
     const int x = Clamp(centre.x() - outer.width() / 2, outer.width(), area.left(), area.right());
     const int y = Clamp(centre.y() - outer.height() / 2, outer.height(), area.top(), area.bottom());
-    MoveFrameTo(dialog, QPoint(x, y), frame);
+    *corner = QPoint(x, y);
+    MoveFrameTo(dialog, *corner, frame);
     return frame;
 }
 
@@ -145,7 +147,11 @@ public:
 
     static QString Name() { return QStringLiteral("lucor_screen_keeper"); }
 
-    void Placed(const QMargins& frame) { m_placedBy = frame; }
+    void Placed(const QMargins& frame, const QPoint& corner)
+    {
+        m_placedBy = frame;
+        m_corner = corner;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -164,8 +170,9 @@ public:
             // Its widgets are shown now, just before the dialog appears:
             // its layout takes them all in and gives the size it is shown
             // with.
-            m_placedBy = Place(m_dialog);
-            m_frameChecked = false;
+            m_placedBy = Place(m_dialog, &m_corner);
+            m_corrections = 0;
+            m_standing.invalidate();
             if (QWindow* handle = m_dialog.windowHandle())
                 handle->installEventFilter(this);
             m_frameClock.start();
@@ -184,21 +191,35 @@ public:
 
 private:
     static constexpr qint64 kFrameWaitMs = 3000;
+    static constexpr int kMostCorrections = 3;
+    static constexpr qint64 kStandingMs = 500;
 
     // Once the manager has framed the dialog: placed again by that frame
-    // when it is not the one estimated. Where the dialog stands just then
-    // is not to be trusted: it may be the client area's place inside the
-    // new frame.
+    // until the frame stands where it was put. The frame may not be the one
+    // estimated; and where the manager first puts a window it frames can be
+    // the client area's place inside the new frame, more so on a busy
+    // machine, where the first look may still see the place asked for.
     void CheckFrame()
     {
         const QMargins frame = FrameOf(m_dialog);
-        if (m_frameChecked || frame.isNull() || !m_dialog.isVisible())
+        if (frame.isNull() || !m_dialog.isVisible())
             return;
-        m_frameChecked = true;
-        m_frameWait.stop();
+        if (frame == m_placedBy && FrameRect(m_dialog, frame).topLeft() == m_corner) {
+            // The manager may still move what it has just framed.
+            if (!m_standing.isValid())
+                m_standing.start();
+            else if (m_standing.hasExpired(kStandingMs))
+                m_frameWait.stop();
+            return;
+        }
+        m_standing.invalidate();
+        if (m_corrections >= kMostCorrections) {
+            m_frameWait.stop();
+            return;
+        }
+        ++m_corrections;
         m_placing = true;
-        if (frame != m_placedBy)
-            m_placedBy = Place(m_dialog, frame, true);
+        m_placedBy = Place(m_dialog, &m_corner, frame, true);
         m_placing = false;
     }
 
@@ -224,7 +245,9 @@ private:
     QMargins m_placedBy;
     QTimer m_frameWait;
     QElapsedTimer m_frameClock;
-    bool m_frameChecked = false;
+    QPoint m_corner;
+    int m_corrections = 0;
+    QElapsedTimer m_standing; // since the frame stands where it was put
     bool m_placing = false;
 };
 
@@ -235,7 +258,9 @@ void PlaceOnParentScreen(QWidget& dialog)
     // Without a meta-object of its own the keeper is found by its name.
     QObject* found = dialog.findChild<QObject*>(CScreenKeeper::Name(), Qt::FindDirectChildrenOnly);
     auto* keeper = found ? static_cast<CScreenKeeper*>(found) : new CScreenKeeper(dialog);
-    keeper->Placed(Place(dialog));
+    QPoint corner;
+    const QMargins frame = Place(dialog, &corner);
+    keeper->Placed(frame, corner);
 }
 
 } // namespace lucor

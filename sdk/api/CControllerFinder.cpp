@@ -44,6 +44,7 @@ constexpr const char* DISCOVERY_REQUEST = "Norvake#D";
 constexpr const char* PROBE_COMMAND = "*\r";
 constexpr const char* PROBE_ANSWER = "*#1";
 constexpr const char* IDENTIFY_COMMAND = "RV\r";
+constexpr const char* IDENTIFICATION_END = "V!";
 constexpr const char* END_COMMAND = "-";
 constexpr const char* END_ANSWER = "-";
 constexpr const char* SERIAL_TERMINATORS = "\r\n";
@@ -126,7 +127,7 @@ void CControllerFinder::RunProbeCycles()
         }
         for (Entry& entry : m_entries) {
             if (entry.kind == Kind::UNKNOWN) {
-                entry.Connection()->Write(PROBE_COMMAND);
+                entry.Connection()->WriteCommand(PROBE_COMMAND, PROBE_ANSWER);
                 sent = true;
             }
         }
@@ -161,7 +162,7 @@ void CControllerFinder::RunIdentificationCycles()
         bool asked = false;
         for (Entry& entry : m_entries) {
             if (entry.kind == Kind::SERIAL_DEVICE && !entry.done) {
-                entry.Connection()->Write(IDENTIFY_COMMAND);
+                entry.Connection()->WriteCommand(IDENTIFY_COMMAND, IDENTIFICATION_END);
                 asked = true;
             }
         }

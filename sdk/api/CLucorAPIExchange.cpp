@@ -126,11 +126,14 @@ bool CLucorAPI::SendAndWait(int tries, double seconds, IConnection* connection, 
 {
     connection->ReadAll();
     const QByteArray bytes = TextToBytes(command);
+    // Each try asks for its own answer: those that come after the one
+    // found are still owed.
+    const QByteArray answer = TextToBytes(expected);
     bool found = false;
     for (int attempt = 0; !found && (attempt == 0 || attempt < tries); ++attempt) {
         QElapsedTimer clock;
         clock.start();
-        connection->Write(bytes);
+        connection->WriteCommand(bytes, answer);
         QByteArray peeked = connection->Peek(PEEK_SIZE);
         found = BytesToText(peeked).contains(expected);
         while (!found) {

@@ -5,7 +5,7 @@
 #include "connections/IConnection.h"
 #include "controllers/CLuControllerBase.h"
 #include "controllers/DeviceProtocol.h"
-#include "platform/TimeCounts.h"
+#include "controllers/ExchangeOpening.h"
 
 #include <QElapsedTimer>
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr double KNOWN_VENDOR_BUDGET = 1.0;
 constexpr double OTHER_VENDOR_BUDGET = 5.0;
-constexpr double HANDSHAKE_TRY_TIME = 0.1;
 
 double RefreshBudget(CLuControllerBase& ctrl)
 {
@@ -24,15 +23,21 @@ double RefreshBudget(CLuControllerBase& ctrl)
 }
 
 // The opening of a read-all, whose reply is never read: the next exchange
-// on the connection drops it. It goes on the wire directly, not as a
-// transaction, so that the controller's working record stays as it was.
+// on the connection settles it. It goes on the wire directly, not as a
+// transaction, so that the controller's working record stays as it was. A
+// line still settling answers for its controller: the probe waits for
+// nothing and sends nothing there, which would only leave it more owed.
 bool ProbeOpenConnection(IConnection* connection, const QElapsedTimer* clock, double budget)
 {
-    const int tries = TriesIn(CLucorAPI::RemainingTime(clock, budget), HANDSHAKE_TRY_TIME);
-    if (!CLucorAPI::SendAndWait(tries, HANDSHAKE_TRY_TIME, connection, OPEN_COMMAND, OPEN_REPLY))
+    switch (OpenExchange(connection, clock, budget, 0.0)) {
+    case Opening::UNSETTLED:
+        return true;
+    case Opening::UNANSWERED:
         return false;
-    connection->ReadAll();
-    connection->Write(ReadCommand(TRANSACTION_READ_ALL));
+    case Opening::OPENED:
+        break;
+    }
+    connection->WriteCommand(ReadCommand(TRANSACTION_READ_ALL), EndLineOf(ReplyScope::READ_ALL));
     return true;
 }
 

@@ -23,9 +23,10 @@ bool CSerialPort::Open(double)
 {
     if (m_device.IsHungUp())
         m_device.close();
-    if (!m_device.isOpen())
-        ForgetCutLine();
+    const bool wasOpen = m_device.isOpen();
     m_device.open(QIODevice::ReadWrite);
+    if (!wasOpen)
+        StartAfresh();
     return IsOpen();
 }
 

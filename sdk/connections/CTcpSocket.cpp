@@ -20,10 +20,10 @@ bool CTcpSocket::Open(double seconds)
 {
     if (IsOpen())
         return true;
-    ForgetCutLine();
     m_socket.connectToHost(m_address, m_port, QIODevice::ReadWrite);
     if (!m_socket.waitForConnected(MillisecondsOf(seconds)))
         return false;
+    StartAfresh();
     // The commands are short and the device answers few of them: held back
     // until the one before is acknowledged, a parameter write would stall
     // for the peer's delayed acknowledgement (some 40 ms).
@@ -61,6 +61,17 @@ bool CTcpSocket::WaitForMoreInput(qint64 held, double seconds)
         return false;
     }
     return CConnectionBase::WaitForMoreInput(held, seconds);
+}
+
+// Qt holds only what it took from the kernel when it last looked; what came
+// since waits there and would be taken for the answer to what is sent next.
+// Taken up to the input limit, as one read would hold it.
+QByteArray CTcpSocket::ReadWaitingInput()
+{
+    QByteArray bytes = m_socket.read(m_socket.bytesAvailable());
+    if (bytes.size() < INPUT_LIMIT && IsOpen() && m_socket.waitForReadyRead(0))
+        bytes += m_socket.read(INPUT_LIMIT - bytes.size());
+    return bytes;
 }
 
 bool CTcpSocket::Flush()

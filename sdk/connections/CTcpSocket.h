@@ -33,6 +33,9 @@ public:
     // reply line, so a sound device never waits for it long.
     static constexpr qint64 INPUT_LIMIT = 64 * 1024;
 
+protected:
+    QByteArray ReadWaitingInput() override;
+
 public slots:
     // Connection points only: errors show as failed opens, short reads and
     // failed waits.

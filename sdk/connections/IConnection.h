@@ -44,6 +44,22 @@ public:
     // without one.
     virtual QByteArray CutLineEnds() const = 0;
     virtual void CutLine(const QByteArray& lineEnds) = 0;
+
+    // What the line owes. Every command to a device is written here, with
+    // the end of the reply it asks for ("+" for a handshake try, "A!\r" for
+    // a read-all; empty: whatever comes first; none: no reply), so that
+    // what one exchange left owed is settled before the next one opens.
+    virtual qint64 WriteCommand(const QByteArray& command, const QByteArray& replyEnd) = 0;
+    virtual qint64 WriteCommandWithoutReply(const QByteArray& command) = 0;
+    // Drops input until nothing is owed or the line has been quiet a moment
+    // (counted from its last byte or command, across calls), waiting at
+    // most seconds; false when that time ran out first. Settling makes
+    // progress across calls and ends after a bound, so that a device that
+    // never stops sending cannot hold every later exchange.
+    virtual bool Settle(double seconds) = 0;
+    // Everything readable now, less what answers commands written before the
+    // newest one owed.
+    virtual QByteArray ReadReply() = 0;
 };
 
 } // namespace lucor

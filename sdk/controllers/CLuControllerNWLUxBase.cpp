@@ -18,7 +18,7 @@ constexpr int TRIGGER_ACTIVE_TRANSACTIONS = TRANSACTION_READ_TRIGGER_ACTIVE | TR
 constexpr const char* VENDOR = "Vantrel";
 constexpr const char* MESSAGE_SOURCE = "Controller";
 constexpr uint32_t MESSAGE_TYPE = 1;
-constexpr uint32_t DAMAGED_REPLY_PRIORITY = 2; // error
+constexpr uint32_t FAILED_READ_PRIORITY = 2; // error
 
 // Device time ranges in time units: delay, on and off time up to 1 s.
 constexpr double TIME_TOP_UNITS = 1000000.0;
@@ -106,7 +106,7 @@ void CLuControllerNWLUxBase::ResetRanges()
 
 bool CLuControllerNWLUxBase::SendTriggerCommand(int triggerIndex, const QElapsedTimer*, double)
 {
-    return m_connection && m_connection->Write(SoftwareTriggerCommand(triggerIndex)) >= 0;
+    return m_connection && m_connection->WriteCommandWithoutReply(SoftwareTriggerCommand(triggerIndex)) >= 0;
 }
 
 std::string CLuControllerNWLUxBase::ReportDeviceMessage(int priority, int code, int number1, int number2)
@@ -120,11 +120,21 @@ std::string CLuControllerNWLUxBase::ReportDeviceMessage(int priority, int code, 
     return text;
 }
 
-void CLuControllerNWLUxBase::ReportDamagedReply(const QByteArray& command, const QString& tag)
+void CLuControllerNWLUxBase::ReportDamagedRead()
+{
+    m_replyDamaged = false;
+    ReportFailedRead(DamagedReplyText(m_readCommand.trimmed().toStdString(), m_damagedTag.toStdString()));
+}
+
+void CLuControllerNWLUxBase::ReportUnsettledRead(const QByteArray& command)
+{
+    ReportFailedRead(UnsettledReadText(command.trimmed().toStdString()));
+}
+
+void CLuControllerNWLUxBase::ReportFailedRead(const std::string& text)
 {
     if (m_owner)
-        m_owner->LogEventMessage(this, MESSAGE_TYPE, DAMAGED_REPLY_PRIORITY, 0,
-                                 DamagedReplyText(command.trimmed().toStdString(), tag.toStdString()), MESSAGE_SOURCE);
+        m_owner->LogEventMessage(this, MESSAGE_TYPE, FAILED_READ_PRIORITY, 0, text, MESSAGE_SOURCE);
 }
 
 ReplyLine CLuControllerNWLUxBase::HandleReplyLine(const QString& line, ReplyScope scope)

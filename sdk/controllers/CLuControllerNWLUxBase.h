@@ -82,23 +82,22 @@ protected:
 
 private:
     // The transaction engine's own steps.
-    bool OpeningHandshake(const QElapsedTimer* clock, double budget);
-    bool SettleLine(const QElapsedTimer* clock, double budget);
-    // What was sent asks for a reply that ends with end (empty: whatever).
-    void AwaitReply(const QByteArray& end);
     void SeeEndLine();
     void CopyTriggerActiveToRecords();
     bool ReadReplyLines(const QElapsedTimer* clock, double budget, int attempts);
     void TakeReplyLine(const QString& line);
     void TakeDroppedBytes(const QByteArray& bytes);
     void NoteDamagedLine(const QString& tag);
-    // Logs why a read failed on its reply (source "Controller", error).
-    void ReportDamagedReply(const QByteArray& command, const QString& tag);
+    // Logs why a read failed (source "Controller", error): its reply was
+    // damaged (once per read), or the line did not settle in its time.
+    void ReportDamagedRead();
+    void ReportUnsettledRead(const QByteArray& command);
+    void ReportFailedRead(const std::string& text);
     // How far the reading of a reply had come, for a transaction that starts
     // or ends.
     void ForgetReplyState();
     bool RawSendStep(int attempts);
-    void WriteAll(const std::vector<QByteArray>& commands);
+    void WriteParams();
 
     // The running read has seen its end line; kept across steps so that a
     // step stopped by its bounds does not lose it.
@@ -106,13 +105,6 @@ private:
     // The lines the running exchange understands; a read-all that asks for
     // the lighthead data takes that reply's scope.
     ReplyScope m_replyScope = ReplyScope::READ_ALL;
-    // The device owes a reply to what was sent, ending with this.
-    bool m_replyAwaited = false;
-    QByteArray m_awaitedEnd;
-    // An exchange was given up while its reply was owed: the next exchange
-    // first drops what still comes of it (up to this end, or a quiet moment).
-    bool m_lineUnsettled = false;
-    QByteArray m_unsettledEnd;
     // The device echoed the closing "-", so it has taken every line sent
     // before it; a write counts as done only then.
     bool m_closeConfirmed = false;

@@ -6,7 +6,7 @@
 
 #include "api/CLucorAPI.h"
 #include "connections/IConnection.h"
-#include "platform/TimeCounts.h"
+#include "controllers/ExchangeOpening.h"
 
 #include <algorithm>
 
@@ -14,13 +14,7 @@ namespace lucor {
 
 namespace {
 
-constexpr double HANDSHAKE_ATTEMPT_TIME = 0.1;
 constexpr double LINE_POLL = 0.02;
-// Settling the line after an exchange given up: the input counts as quiet
-// after this long without a byte, and settling ends after this long at
-// most, so that a device that never stops cannot hold every later exchange.
-constexpr qint64 SETTLE_QUIET_MS = 500;
-constexpr qint64 SETTLE_MOST_MS = 2000;
 
 bool IsReadType(int type)
 {
@@ -40,15 +34,9 @@ bool IsExchangedType(int type)
     return IsReadType(type) || IsWriteType(type) || type == TRANSACTION_RAW_SEND;
 }
 
-// Handshake attempts of 0.1 s that the remaining time allows.
-int Attempts(const QElapsedTimer* clock, double budget)
-{
-    return TriesIn(CLucorAPI::RemainingTime(clock, budget), HANDSHAKE_ATTEMPT_TIME);
-}
-
 bool CloseExchange(IConnection* connection, int attempts)
 {
-    if (!CLucorAPI::SendAndWait(attempts, HANDSHAKE_ATTEMPT_TIME, connection, CLOSE_COMMAND, CLOSE_REPLY))
+    if (!CLucorAPI::SendAndWait(attempts, HANDSHAKE_TRY_TIME, connection, CLOSE_COMMAND, CLOSE_REPLY))
         return false;
     connection->ReadAll();
     return true;
@@ -63,7 +51,10 @@ bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clo
     m_replyScope = ScopeOfTransaction(type);
     if (!IsExchangedType(type))
         return true;
-    if (!SettleLine(clock, budget) || !OpeningHandshake(clock, budget))
+    const Opening opening = OpenExchange(m_connection.get(), clock, budget);
+    if (opening == Opening::UNSETTLED && IsReadType(type))
+        ReportUnsettledRead(ReadCommand(type));
+    if (opening != Opening::OPENED)
         return false;
 
     switch (type) {
@@ -84,66 +75,14 @@ bool CLuControllerNWLUxBase::StartTransaction(int type, const QElapsedTimer* clo
     default:
         break;
     }
-    // The handshake's answer was only peeked at.
-    m_connection->ReadAll();
     if (IsReadType(type)) {
         m_recordBeforeRead = m_workRecord;
         if (type == TRANSACTION_READ_ALL)
             ClearDeviceRecord(m_workRecord);
         m_readCommand = ReadCommand(type);
-        AwaitReply(EndLineOf(m_replyScope));
-        m_connection->Write(m_readCommand);
+        m_connection->WriteCommand(m_readCommand, EndLineOf(m_replyScope));
     }
     return true;
-}
-
-void CLuControllerNWLUxBase::AwaitReply(const QByteArray& end)
-{
-    m_replyAwaited = true;
-    m_awaitedEnd = end;
-}
-
-// After an exchange given up, the device may still be answering it, and its
-// late lines would be taken for the next exchange's (its "+" for the
-// handshake, its end line for the end of the next read). They are dropped
-// up to the given-up reply's end, or until the line has been quiet a
-// moment; false when the budget ran out first.
-bool CLuControllerNWLUxBase::SettleLine(const QElapsedTimer* clock, double budget)
-{
-    if (!m_lineUnsettled)
-        return true;
-    QElapsedTimer settling;
-    settling.start();
-    QElapsedTimer quiet;
-    quiet.start();
-    QByteArray tail;
-    while (m_connection->IsOpen() && settling.elapsed() < SETTLE_MOST_MS) {
-        if (CLucorAPI::RemainingTime(clock, budget) <= 0.0)
-            return false;
-        if (m_connection->BytesAvailable() == 0)
-            m_connection->WaitForReadyRead(LINE_POLL);
-        const QByteArray bytes = m_connection->ReadAll();
-        if (bytes.isEmpty()) {
-            if (quiet.elapsed() >= SETTLE_QUIET_MS)
-                break;
-            continue;
-        }
-        quiet.restart();
-        tail += bytes;
-        if (!m_unsettledEnd.isEmpty() && tail.contains(m_unsettledEnd))
-            break;
-        // Enough to find an end that two reads split.
-        tail = tail.right(m_unsettledEnd.size());
-    }
-    m_lineUnsettled = false;
-    m_unsettledEnd.clear();
-    return true;
-}
-
-bool CLuControllerNWLUxBase::OpeningHandshake(const QElapsedTimer* clock, double budget)
-{
-    return m_connection && CLucorAPI::SendAndWait(Attempts(clock, budget), HANDSHAKE_ATTEMPT_TIME, m_connection.get(),
-                                                  OPEN_COMMAND, OPEN_REPLY);
 }
 
 void CLuControllerNWLUxBase::CopyTriggerActiveToRecords()
@@ -162,28 +101,27 @@ bool CLuControllerNWLUxBase::TransactionStep(const QElapsedTimer* clock, double 
     CLuControllerBase::TransactionStep(clock, budget);
     if (!m_connection || !IsExchangedType(m_transaction))
         return true;
-    const int attempts = Attempts(clock, budget);
+    const int attempts = HandshakeTries(clock, budget);
     const bool firstStep = m_stepCount == 1;
 
     switch (m_transaction) {
     case TRANSACTION_WRITE_PARAMS:
         if (firstStep) {
-            AwaitReply(EndLineOf(m_replyScope));
-            WriteAll(WriteParamsCommands());
+            WriteParams();
             return false;
         }
         break;
     case TRANSACTION_WRITE_TRIGGER_ACTIVE:
         if (firstStep) {
-            AwaitReply(EndLineOf(m_replyScope));
-            WriteAll(WriteTriggerActiveCommands());
+            // The device ends the answer to each with the end line.
+            for (const QByteArray& command : WriteTriggerActiveCommands())
+                m_connection->WriteCommand(command, EndLineOf(m_replyScope));
             return false;
         }
         break;
     case TRANSACTION_RAW_SEND:
         if (firstStep) {
-            AwaitReply(m_rawEndMarker);
-            m_connection->Write(m_rawSendData);
+            m_connection->WriteCommand(m_rawSendData, m_rawEndMarker);
             return false;
         }
         return RawSendStep(attempts);
@@ -193,10 +131,14 @@ bool CLuControllerNWLUxBase::TransactionStep(const QElapsedTimer* clock, double 
     return ReadReplyLines(clock, budget, attempts);
 }
 
-void CLuControllerNWLUxBase::WriteAll(const std::vector<QByteArray>& commands)
+// Only the last command, the store, is answered.
+void CLuControllerNWLUxBase::WriteParams()
 {
-    for (const QByteArray& command : commands)
-        m_connection->Write(command);
+    const std::vector<QByteArray> commands = WriteParamsCommands();
+    for (size_t i = 0; i + 1 < commands.size(); ++i)
+        m_connection->WriteCommandWithoutReply(commands[i]);
+    if (!commands.empty())
+        m_connection->WriteCommand(commands.back(), EndLineOf(m_replyScope));
 }
 
 // Takes the pending lines, and once the end line has come and nothing is
@@ -242,8 +184,7 @@ void CLuControllerNWLUxBase::TakeReplyLine(const QString& line)
     if (reply.section == 'A' && IsNewLightheadInRecord()) {
         m_replyScope = ReplyScope::READ_LIGHTHEAD;
         m_readCommand = READ_LIGHTHEAD_COMMAND;
-        AwaitReply(EndLineOf(m_replyScope));
-        m_connection->Write(m_readCommand);
+        m_connection->WriteCommand(m_readCommand, EndLineOf(m_replyScope));
         return;
     }
     SeeEndLine();
@@ -252,7 +193,6 @@ void CLuControllerNWLUxBase::TakeReplyLine(const QString& line)
 void CLuControllerNWLUxBase::SeeEndLine()
 {
     m_endLineSeen = true;
-    m_replyAwaited = false;
 }
 
 // A damaged end line still ends the read, which fails; waiting on would
@@ -275,21 +215,22 @@ void CLuControllerNWLUxBase::NoteDamagedLine(const QString& tag)
     m_damagedTag = tag;
 }
 
-// One pass: take what has arrived; once the end marker is in the reply, the
-// exchange must be closed with "-" before it counts as finished.
+// One pass: take what has arrived (less the late answers of what was sent
+// before, such as the handshake's other tries); once the end marker is in
+// the reply, the exchange must be closed with "-" before it counts as
+// finished.
 bool CLuControllerNWLUxBase::RawSendStep(int attempts)
 {
     if (m_connection->BytesAvailable() == 0)
         m_connection->WaitForReadyRead(0.0);
     if (m_connection->BytesAvailable() > 0) {
-        const QByteArray bytes = m_connection->ReadAll();
+        const QByteArray bytes = m_connection->ReadReply();
         const int room = std::max(RAW_REPLY_LIMIT, m_rawSendBuffers.replySize) - m_rawReply.size();
         if (room > 0)
             m_rawReply += bytes.left(room);
     }
     if (!m_rawEndMarker.isEmpty() && !m_rawReply.contains(m_rawEndMarker))
         return false;
-    m_replyAwaited = false;
     return CloseExchange(m_connection.get(), attempts);
 }
 
@@ -306,20 +247,20 @@ bool CLuControllerNWLUxBase::FinishTransaction(const QElapsedTimer* clock, doubl
         m_exchangeRecord = m_workRecord;
         ImportParams(m_exchangeRecord);
     } else if (damagedRead) {
-        ReportDamagedReply(m_readCommand, m_damagedTag);
+        ReportDamagedRead();
     } else if (m_transaction == TRANSACTION_RAW_SEND) {
         CopyToRawReplyBuffer(m_rawReply);
     }
     return CLuControllerBase::FinishTransaction(clock, budget) && !unconfirmedWrite && !damagedRead;
 }
 
+// A damaged read given up (out of time, or aborted) fails as one that
+// ended does, and says so alike. What it left owed the line settles.
 void CLuControllerNWLUxBase::ResetTransaction()
 {
+    if (IsReadType(m_transaction) && m_replyDamaged)
+        ReportDamagedRead();
     CLuControllerBase::ResetTransaction();
-    if (m_replyAwaited) {
-        m_lineUnsettled = true;
-        m_unsettledEnd = m_awaitedEnd;
-    }
     if (m_recordBeforeRead) {
         m_workRecord = std::move(*m_recordBeforeRead);
         m_recordBeforeRead.reset();
@@ -330,8 +271,6 @@ void CLuControllerNWLUxBase::ResetTransaction()
 void CLuControllerNWLUxBase::ForgetReplyState()
 {
     m_endLineSeen = false;
-    m_replyAwaited = false;
-    m_awaitedEnd.clear();
     m_closeConfirmed = false;
     m_replyDamaged = false;
     m_damagedTag.clear();

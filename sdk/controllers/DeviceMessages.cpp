@@ -58,10 +58,24 @@ std::string DeviceMessageText(int code, int number1, int number2)
     return UNKNOWN_MESSAGE;
 }
 
+namespace {
+
+// The one message of a read that failed, whatever the reason.
+std::string FailedReadText(const std::string& why)
+{
+    return "Read failed: " + why + "; the controller's values were left as they were.";
+}
+
+} // namespace
+
 std::string DamagedReplyText(const std::string& command, const std::string& tag)
 {
-    return "Read failed: the reply to \"" + command + "\" holds a damaged \"" + tag +
-           "\" line; the controller's values were left as they were.";
+    return FailedReadText("the reply to \"" + command + "\" holds a damaged \"" + tag + "\" line");
+}
+
+std::string UnsettledReadText(const std::string& command)
+{
+    return FailedReadText("\"" + command + "\" was not sent, as the controller was still answering earlier exchanges");
 }
 
 } // namespace lucor

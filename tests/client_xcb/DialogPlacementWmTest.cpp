@@ -243,7 +243,15 @@ TEST_P(SignatureEditorPlacement, OpensWhollyOnTheScreenWithItsCircuitPages)
         auto* editor = qobject_cast<CDidDlg*>(modal);
         if (editor) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
-            const XPlace settled = Settled(*editor);
+            XPlace settled = Settled(*editor);
+            // Centred once the manager's frame is known: the first place
+            // X shows may still be the one asked for before it.
+            if (Where().centred) {
+                WaitUntil([&] {
+                    settled = PlaceInX(*editor);
+                    return (settled.frame.center() - PlaceInX(*window).frame.center()).manhattanLength() <= 4;
+                });
+            }
             placed = settled.frame;
             inner = settled.client;
             pages = editor->m_circuitsTab->count();

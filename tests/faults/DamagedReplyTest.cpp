@@ -314,3 +314,38 @@ INSTANTIATE_TEST_SUITE_P(OverlongLines, DamagedReplyTest,
                          CaseName);
 
 } // namespace
+
+namespace {
+
+class DamagedTimedOutReadTest : public SimulatedControllerTest, public ::testing::WithParamInterface<ControllerKind>
+{
+};
+
+// A damaged line and no end line after it: the read ends by its time-out,
+// and says why all the same, as a read that ended does.
+TEST_P(DamagedTimedOutReadTest, SaysWhyItFailed)
+{
+    CLuControllerNWLUX* controller = StartOneController(GetParam());
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->Connect());
+    ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
+    const std::string before = ModelSnapshot(*controller);
+    simulator.SetState(0, MovedOnState(simulator.State(0)));
+    simulator.SetFaults(0, Replaced("A!", "TH#4x"));
+    api->SetOperationTimeout(0.5);
+    messages.Take();
+
+    EXPECT_FALSE(Transact(controller, TRANSACTION_READ_ALL));
+    EXPECT_EQ(ModelSnapshot(*controller), before);
+    const std::vector<EventMessage> errors = ControllerErrors(messages);
+    ASSERT_EQ(errors.size(), 1u) << "the read that ran out of time on a damaged reply said nothing";
+    EXPECT_NE(errors[0].message.find("\"RA\""), std::string::npos) << errors[0].message;
+    EXPECT_NE(errors[0].message.find("\"TH\""), std::string::npos) << errors[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedTimedOutReadTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<ControllerKind>& info) {
+                             return std::string(info.param == ControllerKind::Network ? "Tcp" : "Serial");
+                         });
+
+} // namespace

@@ -27,10 +27,16 @@ class FindingsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        MakeController();
+        clock.start();
+    }
+
+    // On a line of its own.
+    void MakeController()
+    {
         connection = new CFakeConnection;
         controller = MakeNetworkController(4, 1, 4, connection);
         controller->SetVersions("1.3", "2.0");
-        clock.start();
     }
 
     // Starts the transaction and steps it until its exchange is finished.
@@ -57,6 +63,8 @@ TEST_F(FindingsTest, AWriteWhoseCloseIsNotEchoedFails)
 {
     for (const int type : {TRANSACTION_WRITE_TRIGGER_ACTIVE, TRANSACTION_WRITE_PARAMS}) {
         SCOPED_TRACE(type);
+        // The closes left unanswered before would hold the next opening.
+        MakeController();
         connection->device.ReplyToWrites({"+\r", type == TRANSACTION_WRITE_PARAMS ? "S!\r" : "N!\r"});
         ASSERT_TRUE(RunExchange(type, 0.5)) << "the exchange ends at its end line";
         EXPECT_EQ(connection->device.written.last(), "-\r");
@@ -66,6 +74,7 @@ TEST_F(FindingsTest, AWriteWhoseCloseIsNotEchoedFails)
     }
 
     // Echoed, the same write is done.
+    MakeController();
     connection->device.ReplyToWrites({"+\r", "N!\r", "", "", "", "-"});
     ASSERT_TRUE(RunExchange(TRANSACTION_WRITE_TRIGGER_ACTIVE, 5.0));
     EXPECT_TRUE(controller->FinishTransaction(&clock, 5.0));

@@ -1,9 +1,15 @@
 // A read the library gave up (aborted, or out of time) on a device that
-// answers late, then another read: the late reply of the first must not
-// complete the second with values the device does not hold. The second
-// read fails or shows the device's values; either way the model holds
-// what the device holds. Over TCP inside the private network namespace and
-// over a serial line behind a pseudo-terminal.
+// answers late, then the device's values change, then another read: the
+// late reply of the first, which holds the old values, must not complete
+// the second. The second read fails or shows the device's values; either
+// way the model holds what the device holds. Over TCP inside the private
+// network namespace and over a serial line behind a pseudo-terminal.
+//
+// Two mends hold it, and each has rows that fail without it alone: the
+// settle of what the line owes before an exchange opens (a read of the
+// type given up), and a read that ends at its own end line only (a read of
+// another type after reconnecting, which starts a line settled although a
+// serial line still brings the late reply).
 #include "ModelSnapshot.h"
 #include "MovedOnState.h"
 #include "SimulatedController.h"
@@ -23,7 +29,9 @@ constexpr int kLateMs = 300;
 enum class GivenUp
 {
     ABORTED,
-    TIMED_OUT
+    TIMED_OUT,
+    // aborted, then Disconnect and Connect; only the status changes after
+    RECONNECTED
 };
 
 struct PairCase
@@ -52,6 +60,8 @@ const PairCase kPairs[] = {
     {"ParamsTimedOutThenParams", TRANSACTION_READ_PARAMS, GivenUp::TIMED_OUT, TRANSACTION_READ_PARAMS},
     {"AllTimedOutThenLighthead", TRANSACTION_READ_ALL, GivenUp::TIMED_OUT, TRANSACTION_READ_LIGHTHEAD},
     {"LightheadTimedOutThenStatus", TRANSACTION_READ_LIGHTHEAD, GivenUp::TIMED_OUT, TRANSACTION_READ_STATUS},
+    {"AllReconnectedThenStatus", TRANSACTION_READ_ALL, GivenUp::RECONNECTED, TRANSACTION_READ_STATUS},
+    {"StatusReconnectedThenAll", TRANSACTION_READ_STATUS, GivenUp::RECONNECTED, TRANSACTION_READ_ALL},
 };
 
 const ControllerKind kKinds[] = {ControllerKind::Network, ControllerKind::Serial};
@@ -94,14 +104,23 @@ TEST_P(GivenUpReadTest, TheNextReadFailsOrShowsTheDevicesValues)
     // read is given up before its reply has come.
     api->SetOperationTimeout(2.0);
     ASSERT_TRUE(controller->BeginTransaction(c.givenUp));
-    if (c.how == GivenUp::ABORTED) {
-        controller->AbortTransaction();
-    } else {
+    if (c.how == GivenUp::TIMED_OUT) {
         api->SetOperationTimeout(0.1);
         EXPECT_FALSE(controller->WaitForTransaction());
+    } else {
+        controller->AbortTransaction();
     }
     ASSERT_EQ(controller->GetTransaction(), 0);
     EXPECT_EQ(ModelSnapshot(*controller), held) << "a read given up changes nothing";
+    if (c.how == GivenUp::RECONNECTED) {
+        controller->Disconnect();
+        ASSERT_TRUE(controller->Connect());
+        // The late reply's other lines would be taken by a read of another
+        // type as well: only what it ends on differs.
+        simulator.SetState(0, StatusMovedOnAgain(simulator.State(0)));
+    } else {
+        simulator.SetState(0, MovedOnAgainState(simulator.State(0)));
+    }
 
     api->SetOperationTimeout(10.0);
     const bool read = Transact(controller, c.next);
@@ -116,7 +135,7 @@ TEST_P(GivenUpReadTest, TheNextReadFailsOrShowsTheDevicesValues)
     else
         EXPECT_EQ(after, held) << "a failed read changed the model";
     ASSERT_TRUE(Transact(controller, TRANSACTION_READ_ALL));
-    EXPECT_EQ(ModelSnapshot(*controller), held);
+    EXPECT_NE(ModelSnapshot(*controller), held) << "the device moved on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, GivenUpReadTest,

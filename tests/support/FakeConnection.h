@@ -82,7 +82,7 @@ public:
     bool Open(double seconds) override
     {
         openWaits.append(seconds);
-        ForgetCutLine();
+        StartAfresh();
         open = openResult;
         return openResult;
     }

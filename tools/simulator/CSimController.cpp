@@ -118,6 +118,14 @@ int CSimController::OpenConnections() const
     return m_kind == ControllerKind::Network ? int(m_sessions.size()) : 0;
 }
 
+qint64 CSimController::UnsentAnswerBytes() const
+{
+    qint64 bytes = 0;
+    for (const std::unique_ptr<CStreamSession>& session : m_sessions)
+        bytes += session->PendingBytes();
+    return bytes;
+}
+
 void CSimController::CloseAll()
 {
     CloseListener();
@@ -147,7 +155,8 @@ void CSimController::Answer(CStreamSession& session, const CDevice::Answer& answ
         return;
     int replacedEnd = -1;
     const QByteArray bytes = m_shaper.StreamBytes(answer.lines, faults, &replacedEnd);
-    auto due = now + std::chrono::milliseconds(std::max(0, faults.replyDelayMs));
+    const int delayMs = answer.handshake ? faults.handshakeDelayMs.value_or(faults.replyDelayMs) : faults.replyDelayMs;
+    auto due = now + std::chrono::milliseconds(std::max(0, delayMs));
     if (faults.pauseAfterReplacementMs <= 0 || replacedEnd < 0) {
         QueueInPieces(session, bytes, due);
         return;

@@ -52,6 +52,7 @@ public:
 
     std::vector<std::unique_ptr<CStreamSession>>& Sessions() { return m_sessions; }
     int OpenConnections() const;
+    qint64 UnsentAnswerBytes() const;
     int AcceptedConnections() const { return m_accepted; }
 
     // Reads what each stream holds, answers it and writes what is due; ends

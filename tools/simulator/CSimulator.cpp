@@ -320,6 +320,11 @@ int CSimulator::OpenConnections(int index) const
     return Read(index, [](const CSimController& c) { return c.OpenConnections(); });
 }
 
+qint64 CSimulator::UnsentAnswerBytes(int index) const
+{
+    return Read(index, [](const CSimController& c) { return c.UnsentAnswerBytes(); });
+}
+
 int CSimulator::AcceptedConnections(int index) const
 {
     return Read(index, [](const CSimController& c) { return c.AcceptedConnections(); });

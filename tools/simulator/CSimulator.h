@@ -131,6 +131,9 @@ public:
     // TCP connections of a network controller: open now, and accepted in all.
     int OpenConnections(int index) const;
     int AcceptedConnections(int index) const;
+    // Bytes of answers a controller has made on its byte streams and not
+    // yet sent (late ones wait for their time).
+    qint64 UnsentAnswerBytes(int index) const;
     // Ends the controller's TCP connections now, as a pulled cable would; it
     // keeps listening.
     void DropConnections(int index);

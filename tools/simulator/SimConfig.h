@@ -42,6 +42,7 @@ struct ControllerFaults
     bool silent = false;                 // answers nothing (datagrams, TCP and serial); still records what it gets
     bool noHandshakeAnswer = false;      // ignores the opening handshake "+"
     int replyDelayMs = 0;                // every answer leaves this late
+    std::optional<int> handshakeDelayMs; // byte streams: the answer to "+" leaves this late instead
     int dropAfterLines = 0;              // TCP: closes the connection when this line arrives (unanswered);
                                          // serial: falls silent instead. 0: never
     QByteArray closeAfterAnswerTo;       // TCP: closes the connection as soon as its answer to this command ("RA")

@@ -98,6 +98,7 @@ Options Parse(const QCoreApplication& app)
         {"silent", "Fault: answer nothing."},
         {"no-handshake-answer", "Fault: ignore the opening handshake."},
         {"reply-delay", "Fault: send every answer this late.", "ms"},
+        {"handshake-delay", "Fault: send the answer to \"+\" this late instead.", "ms"},
         {"drop-after", "Fault: drop a TCP connection at its n-th line (serial: fall silent).", "n"},
         {"close-after-answer", "Fault: close a TCP connection once the answer to this command has left.", "command"},
         {"short-lines", "Fault: cut answer lines after their first field."},
@@ -171,6 +172,8 @@ Options Parse(const QCoreApplication& app)
     f.silent = parser.isSet("silent");
     f.noHandshakeAnswer = parser.isSet("no-handshake-answer");
     f.replyDelayMs = parser.isSet("reply-delay") ? NumberOption(parser, "reply-delay") : 0;
+    if (parser.isSet("handshake-delay"))
+        f.handshakeDelayMs = NumberOption(parser, "handshake-delay");
     f.dropAfterLines = parser.isSet("drop-after") ? NumberOption(parser, "drop-after") : 0;
     f.closeAfterAnswerTo = parser.value("close-after-answer").toLatin1();
     f.shortLines = parser.isSet("short-lines");
