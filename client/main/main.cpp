@@ -1,4 +1,5 @@
 #include "main/CLucorClient.h"
+#include "main/FileSizeSignal.h"
 #include "main/ProgramStyle.h"
 #include "main/WindowManagerRaces.h"
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[])
 {
+    lucor::LetWritesPastTheFileSizeLimitFail();
     lucor::SetProgramStyle();
     QApplication application(argc, argv);
     lucor::QuietWindowManagerRaces();
