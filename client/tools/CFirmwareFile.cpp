@@ -24,10 +24,6 @@ const char COMPATIBLE[] = "Programming file is compatible with selected device..
 const char NOT_COMPATIBLE[] =
     "Programming file is NOT compatible with selected device... Programming is disabled... FAILED";
 
-// No programming file's header comes near this; a file without an '@'
-// within it is no programming file, and reading on would take as much
-// memory as the file is long.
-constexpr int HEADER_LIMIT = 64 * 1024;
 
 // The bytes up to the first '@', which is consumed; the whole file when it
 // holds none. False when the header would be longer than the limit.
@@ -36,7 +32,7 @@ bool ReadHeader(QIODevice& file, QByteArray* header)
     header->clear();
     char byte = 0;
     while (file.getChar(&byte) && byte != SEPARATOR) {
-        if (header->size() == HEADER_LIMIT)
+        if (header->size() == CFirmwareFile::HEADER_LIMIT)
             return false;
         header->append(byte);
     }
@@ -131,7 +127,7 @@ bool CFirmwareFile::Check(const QString& fileName, const FirmwareTarget& target,
     else if (!ReadHeader(file, &m_header))
         notAProgrammingFile = QCoreApplication::translate("CFirmwareFile",
                                                           "No '@' ends the header within its first %1 KiB.")
-                                  .arg(HEADER_LIMIT / 1024);
+                                  .arg(CFirmwareFile::HEADER_LIMIT / 1024);
     if (!notAProgrammingFile.isEmpty()) {
         m_header.clear();
         log(AboutFile(fileName, notAProgrammingFile));

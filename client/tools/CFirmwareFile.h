@@ -26,6 +26,10 @@ class CFirmwareFile
 public:
     // The header keys, in the order the check shows them.
     static const QStringList& HeaderKeys();
+    // No programming file's header comes near this; a file without an '@'
+    // within it is no programming file, and reading on would take as much
+    // memory as the file is long.
+    static constexpr int HEADER_LIMIT = 64 * 1024;
     // The value at the first occurrence of the key anywhere in the header:
     // from three characters after it up to the next CR or LF (or the end of
     // the header), each byte one character; empty when the key is missing.

@@ -39,10 +39,17 @@ LUCOR_FUZZ_TARGET(FirmwareFile)
     CFirmwareFile file;
     const bool passed = file.Check(FilePath(), target, [&](const QString&) { ++lines; });
     LUCOR_FUZZ_CHECK(passed == file.Passed());
-    LUCOR_FUZZ_CHECK(lines >= 2 + CFirmwareFile::HeaderKeys().size() + 1);
 
     const int separator = bytes.indexOf('@');
-    LUCOR_FUZZ_CHECK(file.Header() == (separator < 0 ? bytes : bytes.left(separator)));
+    const int headerLength = separator < 0 ? bytes.size() : separator;
+    // Refused at once, with the file's name and the reason, then the verdict.
+    if (bytes.isEmpty() || headerLength > CFirmwareFile::HEADER_LIMIT) {
+        LUCOR_FUZZ_CHECK(!passed && lines == 2 && file.Header().isEmpty());
+        LUCOR_FUZZ_CHECK(file.ProgramChunk().isEmpty() && file.EepromChunk().isEmpty());
+        return;
+    }
+    LUCOR_FUZZ_CHECK(lines >= 2 + CFirmwareFile::HeaderKeys().size() + 1);
+    LUCOR_FUZZ_CHECK(file.Header() == bytes.left(headerLength));
     for (const QString& key : CFirmwareFile::HeaderKeys()) {
         const QString value = CFirmwareFile::HeaderValue(file.Header(), key);
         LUCOR_FUZZ_CHECK(!value.contains('\r') && !value.contains('\n') && value.size() <= file.Header().size());
