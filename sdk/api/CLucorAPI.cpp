@@ -92,8 +92,13 @@ bool CLucorAPI::CallWorkerStartStop(const std::function<void()>& emitSignal)
 
 void CLucorAPI::SetResult(int code)
 {
-    QMutexLocker lock(&m_resultMutex);
-    m_result = code;
+    {
+        QMutexLocker lock(&m_resultMutex);
+        m_result = code;
+    }
+    // Woken with the lock released, so that the caller need not wait for it
+    // again: the caller cannot miss the wake, since it holds the lock until
+    // it waits.
     m_resultCondition.wakeAll();
 }
 
