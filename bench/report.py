@@ -144,7 +144,7 @@ def main(paths):
               ns, "ns", 2, goal=2)
     turns_row("unique address text into its slot", "BM_UniqueAddressTextToCopy", "std::string copy (same text)",
               ns, "ns", 2, goal=2)
-    turns_row("blocking call (IsConnected) through the worker", "BM_IsConnectedToHandOff",
+    turns_row("blocking call (IsConnected) through the worker, threads on one CPU", "BM_IsConnectedToHandOff",
               "bare hand-off, mutex + condition", us, "µs", 1, goal=3)
     turns_row("read-all, host waiting", "BM_ReadAllWaitedToAnswer",
               lambda ref: f"simulator's answer ({fmt(None if ref is None else ref - POLL_GRANULARITY_S, ms, 2)} ms)"

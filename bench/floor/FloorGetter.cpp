@@ -1,15 +1,8 @@
 #include "floor/FloorGetter.h"
 
-#include "host/References.h"
+#include "model/IRangeValue.h"
 
-using lucor::bench::IValue;
-
-lucor_bench_FloorValue* lucor_bench_FloorValue_Get(void)
+double lucor_bench_Floor_GetValue(lucor_IRangeValue* range)
 {
-    return reinterpret_cast<lucor_bench_FloorValue*>(&lucor::bench::ReferenceValue());
-}
-
-double lucor_bench_FloorValue_GetValue(lucor_bench_FloorValue* value)
-{
-    return reinterpret_cast<IValue*>(value)->GetValue();
+    return static_cast<lucor::IRangeValue*>(static_cast<void*>(range))->GetValue();
 }

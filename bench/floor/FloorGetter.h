@@ -4,15 +4,16 @@
 // getter (an exported C function that calls one virtual getter of the object
 // behind its handle), exported from a tiny library built for the benchmark,
 // so that the call through the procedure linkage table and the jump through
-// the object's virtual table are all that is measured.
+// the object's virtual table are all that is measured. It takes the
+// library's own range handle: both sides then read the same object, so
+// where the object happens to lie in memory weighs on both alike.
+#include <lucor/LucorSDK.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef struct lucor_bench_FloorValue lucor_bench_FloorValue;
-
-__attribute__((visibility("default"))) lucor_bench_FloorValue* lucor_bench_FloorValue_Get(void);
-__attribute__((visibility("default"))) double lucor_bench_FloorValue_GetValue(lucor_bench_FloorValue* value);
+__attribute__((visibility("default"))) double lucor_bench_Floor_GetValue(lucor_IRangeValue* range);
 
 #ifdef __cplusplus
 }

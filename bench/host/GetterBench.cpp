@@ -1,11 +1,12 @@
 // Direct exported getters against what they cannot beat, each in turns with
 // its reference: the same getter exported by a tiny library, a virtual
-// call, and a copy of the same text.
+// call, and a copy of the same text. The range getter's references read the
+// very object the getter reads.
 #include "CBenchWorld.h"
 #include "Interleave.h"
-#include "References.h"
 
 #include "floor/FloorGetter.h"
+#include "model/IRangeValue.h"
 
 #include <string>
 
@@ -17,54 +18,56 @@ namespace {
 // it costs nothing next to them.
 constexpr int GETTER_CALLS = 10000;
 
-lucor_IRangeValue* DelayRange(lucor_ILuController* controller)
-{
-    return lucor_ILuTiming_GetTriggerDelayTime(lucor_ILuController_GetTiming(controller), 0);
-}
+using RangeGetter = double (*)(lucor_IRangeValue*);
 
-double RangeGetValue(lucor_IRangeValue* range, int count)
+double RangeGetterTurn(RangeGetter getter, lucor_IRangeValue* range, int count)
 {
     return TimeRuns(count, [&] {
         benchmark::DoNotOptimize(range);
-        benchmark::DoNotOptimize(lucor_IRangeValue_GetValue(range));
+        benchmark::DoNotOptimize(getter(range));
         return true;
     });
 }
 
-void RangeGetterBench(benchmark::State& state, const Turn& reference)
+// The range of the first controller's first trigger delay, or null with the
+// benchmark marked as failed.
+lucor_IRangeValue* DelayRange(benchmark::State& state)
 {
     CBenchWorld* world = WorldFor(state, WORLD_CONTROLLERS);
     if (!world)
-        return;
-    lucor_IRangeValue* range = DelayRange(world->Controller(0));
-    RunInTurns(
-        state, [&](int count) { return RangeGetValue(range, count); }, GETTER_CALLS, reference, GETTER_CALLS);
+        return nullptr;
+    return lucor_ILuTiming_GetTriggerDelayTime(lucor_ILuController_GetTiming(world->Controller(0)), 0);
 }
 
 // The same exported shape from a library of nothing else.
 void BM_RangeGetValueToFloor(benchmark::State& state)
 {
-    lucor_bench_FloorValue* value = lucor_bench_FloorValue_Get();
-    RangeGetterBench(state, [&](int count) {
-        return TimeRuns(count, [&] {
-            benchmark::DoNotOptimize(value);
-            benchmark::DoNotOptimize(lucor_bench_FloorValue_GetValue(value));
-            return true;
-        });
-    });
+    lucor_IRangeValue* range = DelayRange(state);
+    if (!range)
+        return;
+    RunInTurns(
+        state, [&](int count) { return RangeGetterTurn(lucor_IRangeValue_GetValue, range, count); }, GETTER_CALLS,
+        [&](int count) { return RangeGetterTurn(lucor_bench_Floor_GetValue, range, count); }, GETTER_CALLS);
 }
 BENCHMARK(BM_RangeGetValueToFloor)->UseManualTime();
 
 void BM_RangeGetValueToVirtualCall(benchmark::State& state)
 {
-    IValue* value = &ReferenceValue();
-    RangeGetterBench(state, [&](int count) {
-        return TimeRuns(count, [&] {
-            benchmark::DoNotOptimize(value);
-            benchmark::DoNotOptimize(value->GetValue());
-            return true;
-        });
-    });
+    lucor_IRangeValue* range = DelayRange(state);
+    if (!range)
+        return;
+    // The object behind the handle, as the exported getter finds it.
+    IRangeValue* value = static_cast<IRangeValue*>(static_cast<void*>(range));
+    RunInTurns(
+        state, [&](int count) { return RangeGetterTurn(lucor_IRangeValue_GetValue, range, count); }, GETTER_CALLS,
+        [&](int count) {
+            return TimeRuns(count, [&] {
+                benchmark::DoNotOptimize(value);
+                benchmark::DoNotOptimize(value->GetValue());
+                return true;
+            });
+        },
+        GETTER_CALLS);
 }
 BENCHMARK(BM_RangeGetValueToVirtualCall)->UseManualTime();
 

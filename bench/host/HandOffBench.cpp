@@ -1,7 +1,14 @@
 // A blocking call through the worker against a bare cross-thread hand-off,
-// in turns.
+// in turns, with every thread on one CPU. On a virtual machine, waking a
+// thread on another CPU costs little while that CPU still polls after going
+// idle and much once it has halted; which of the two a side meets depends on
+// how long its own round trip takes and where the scheduler put its thread,
+// so with the threads free to move the ratio drifted from 1.5 to 4.9 within
+// one run. On one CPU both sides pay the same switches, and the ratio shows
+// what each does on the way.
 #include "CBenchWorld.h"
 #include "Interleave.h"
+#include "OneCpu.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -80,6 +87,11 @@ void BM_IsConnectedToHandOff(benchmark::State& state)
     if (!world)
         return;
     lucor_ILuController* controller = world->Controller(0);
+    COneCpu oneCpu; // before the hand-off's thread, which inherits it
+    if (!oneCpu.Holds()) {
+        state.SkipWithError("the threads could not be put on one CPU");
+        return;
+    }
     CHandOff handOff;
     RunInTurns(
         state, [&](int count) { return TimeRuns(count, [&] { return lucor_ILuController_IsConnected(controller); }); },
