@@ -10,31 +10,46 @@
 
 namespace lucor {
 
-namespace {
-
-// Guards g_results and its list of sets. A thread's end handler may still run
-// after the host saw the thread finish (its finished signal comes first),
+// Guards the store and its list of sets. A thread's end handler may still
+// run after the host saw the thread finish (its finished signal comes first),
 // even while the library unloads: so the lock must outlive the store, and
 // taking it must stay valid during unload.
+namespace {
 std::mutex g_storeMutex;
 static_assert(std::is_trivially_destructible_v<std::mutex>, "the store's lock must outlive unloading");
-CThreadResults* g_results = nullptr;
+} // namespace
+
+// Makes and frees the store as the library loads and unloads.
+struct CThreadResultsStore
+{
+    static void Build()
+    {
+        auto* results = new CThreadResults;
+        std::lock_guard<std::mutex> lock(g_storeMutex);
+        CThreadResults::s_instance = results;
+    }
+
+    static void Free()
+    {
+        CThreadResults* results = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_storeMutex);
+            std::swap(results, CThreadResults::s_instance);
+        }
+        delete results;
+    }
+};
+
+namespace {
 
 LUCOR_ON_LIBRARY_LOAD(BuildResultStore)
 {
-    auto* results = new CThreadResults;
-    std::lock_guard<std::mutex> lock(g_storeMutex);
-    g_results = results;
+    CThreadResultsStore::Build();
 }
 
 LUCOR_ON_LIBRARY_UNLOAD(FreeResultStore)
 {
-    CThreadResults* results = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(g_storeMutex);
-        std::swap(results, g_results);
-    }
-    delete results;
+    CThreadResultsStore::Free();
 }
 
 // Used only when the thread key could not be made: one shared set, so the
@@ -58,11 +73,6 @@ CThreadResults::~CThreadResults()
     delete m_slot;
     for (CResultSet* set : m_sets)
         delete set;
-}
-
-CThreadResults& CThreadResults::Instance()
-{
-    return *g_results;
 }
 
 size_t CThreadResults::SetCount()
@@ -97,7 +107,7 @@ void CThreadResults::ReleaseThreadSet(void* set)
     t_threadSet = nullptr;
     auto* own = static_cast<CResultSet*>(set);
     std::lock_guard<std::mutex> lock(g_storeMutex);
-    if (g_results && g_results->m_sets.erase(own) > 0)
+    if (s_instance && s_instance->m_sets.erase(own) > 0)
         delete own;
 }
 

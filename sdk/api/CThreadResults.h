@@ -99,7 +99,9 @@ public:
         return stored.c_str();
     }
 
-    static CThreadResults& Instance();
+    // The library's store, made when the library loads (inline: every getter
+    // that returns a text or an array asks for it).
+    static CThreadResults& Instance() { return *s_instance; }
 
     // Result sets that exist now, one per thread that has one.
     size_t SetCount();
@@ -109,6 +111,8 @@ private:
     // Called on a thread that ends with a set.
     static void ReleaseThreadSet(void* set);
 
+    friend struct CThreadResultsStore;
+    inline static CThreadResults* s_instance = nullptr;
     inline static thread_local CResultSet* t_threadSet = nullptr;
     CThreadSlot* m_slot;
     std::unordered_set<CResultSet*> m_sets;
