@@ -23,6 +23,9 @@ typedef struct SlotRun
 } SlotRun;
 
 static pthread_barrier_t g_start;
+/* Neither thread ends (and so frees its set, whose place a later set may
+   take) before the other is done with its own. */
+static pthread_barrier_t g_end;
 
 static void* UseSlots(void* argument)
 {
@@ -48,6 +51,7 @@ static void* UseSlots(void* argument)
     /* Texts of other functions stayed where and what they were. */
     CHECK_TEXT(run->version, "1.3.0.0");
     CHECK_TEXT(param, run->firstParam);
+    pthread_barrier_wait(&g_end);
     return NULL;
 }
 
@@ -62,12 +66,14 @@ void CheckSlotsOfTwoThreads(lucor_ILucorAPI* api, lucor_ILuController* first, lu
                  lucor_ILuController_GetConnectionParam(runs[k].controller, 0));
     }
     pthread_barrier_init(&g_start, NULL, 2);
+    pthread_barrier_init(&g_end, NULL, 2);
     pthread_t threads[2];
     for (int k = 0; k < 2; ++k)
         CHECK(pthread_create(&threads[k], NULL, UseSlots, &runs[k]) == 0);
     for (int k = 0; k < 2; ++k)
         pthread_join(threads[k], NULL);
     pthread_barrier_destroy(&g_start);
+    pthread_barrier_destroy(&g_end);
 
     CHECK(runs[0].version != runs[1].version);
     CHECK(runs[0].addressSlot != runs[1].addressSlot);
