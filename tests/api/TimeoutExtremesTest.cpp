@@ -5,6 +5,7 @@
 // bound and waits without spinning a core; against one simulated
 // controller inside the private network namespace.
 #include "BroadcastSamples.h"
+#include "PrivateSerialFolder.h"
 #include "SearchAgain.h"
 #include "SimulatorSteps.h"
 #include "TimeBounds.h"
@@ -14,7 +15,6 @@
 #include <lucor/LucorSDK.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -105,8 +105,7 @@ class TimeoutExtremesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ports.isValid());
-        qputenv("LUCOR_SERIAL_DIR", ports.path().toLocal8Bit());
+        ASSERT_TRUE(ports.IsValid());
         AddNetworkController(simulator, sim::DefaultNetworkConfig(0));
         ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
         lucor_InitLucorAPI();
@@ -118,7 +117,6 @@ protected:
     {
         lucor_ExitLucorAPI();
         simulator.Stop();
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
     // The simulated controller, listed by a search with the default time-out.
@@ -161,7 +159,7 @@ protected:
         return lucor_ILuController_ChangeConnectionParams(controller, values, &count);
     }
 
-    QTemporaryDir ports;
+    CPrivateSerialFolder ports;
     sim::CSimulator simulator;
     lucor_ILucorAPI* api = nullptr;
 };

@@ -3,6 +3,7 @@
 // program beside it in the same private namespace, its serial ports taken
 // from the simulator's link folder. A new user searches and connects.
 #include "ClientTestSupport.h"
+#include "PrivateSerialFolder.h"
 #include "main/CFindDlg.h"
 #include "main/CLucorClient.h"
 #include "main/CPhysOutputWidget.h"
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -25,23 +25,21 @@ class RunSetup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(links.isValid());
-        simulator.start(QStringLiteral(LUCOR_SIM_PROGRAM), {"--serial-dir", links.path()});
+        ASSERT_TRUE(links.IsValid());
+        simulator.start(QStringLiteral(LUCOR_SIM_PROGRAM), {"--serial-dir", links.Path()});
         ASSERT_TRUE(simulator.waitForStarted());
         while (!announced.contains("ready\n")) {
             ASSERT_TRUE(simulator.waitForReadyRead(5000)) << simulator.readAllStandardError().toStdString();
             announced += simulator.readAllStandardOutput();
         }
-        qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
     }
     void TearDown() override
     {
         simulator.terminate();
         EXPECT_TRUE(simulator.waitForFinished(5000));
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
-    QTemporaryDir links;
+    CPrivateSerialFolder links;
     QProcess simulator;
     QByteArray announced;
 };

@@ -25,17 +25,14 @@ sim::ControllerConfig WithoutLighthead(sim::ControllerConfig config)
 
 void SimulatedWindowTest::SetUp()
 {
-    ASSERT_TRUE(links.isValid());
-    // No search of a test may reach the machine's own serial ports.
-    qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
-    simulator.SetSerialLinkDir(links.path());
+    ASSERT_TRUE(links.IsValid());
+    simulator.SetSerialLinkDir(links.Path());
 }
 
 void SimulatedWindowTest::TearDown()
 {
     window.reset(); // shuts the library down
     simulator.Stop();
-    qunsetenv("LUCOR_SERIAL_DIR");
 }
 
 int SimulatedWindowTest::AddNetwork(const sim::ControllerConfig& config)

@@ -5,12 +5,12 @@
 // pseudo-terminals linked into a folder of the test's own, the only folder in
 // which the library looks for serial ports.
 #include "ClientTestSupport.h"
+#include "PrivateSerialFolder.h"
 #include "main/CLucorClient.h"
 #include "main/CPhysOutputWidget.h"
 #include "main/CTriggerWidget.h"
 #include "simulator/CSimulator.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -81,7 +81,8 @@ protected:
     std::vector<std::string> TakeLines(int index);
     const TriggerRow& TriggerRowAt(int input) const { return window->TriggerPanel()->Rows().at(input); }
 
-    QTemporaryDir links;
+    // No search of a test may reach the machine's own serial ports.
+    CPrivateSerialFolder links;
     sim::CSimulator simulator;
     std::unique_ptr<CLucorClient> window;
 

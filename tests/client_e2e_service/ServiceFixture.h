@@ -5,6 +5,7 @@
 // only, or over the simulator's pseudo-terminals only (LUCOR_SERIAL_DIR
 // names its link folder, so no port of the machine is ever opened).
 
+#include "PrivateSerialFolder.h"
 #include "SearchAgain.h"
 #include "client/ClientTestSupport.h"
 #include "client_signature/ModalResponder.h"
@@ -13,7 +14,6 @@
 #include "simulator/CSimulator.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,15 +28,13 @@ class ServiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(links.isValid());
-        qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
-        simulator.SetSerialLinkDir(links.path());
+        ASSERT_TRUE(links.IsValid());
+        simulator.SetSerialLinkDir(links.Path());
     }
     void TearDown() override
     {
         window.reset(); // the library goes with its connections
         simulator.Stop();
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
     // Adds the controller to the simulator, starts it and opens the window.
@@ -99,7 +97,7 @@ protected:
         return ran;
     }
 
-    QTemporaryDir links;
+    CPrivateSerialFolder links;
     sim::CSimulator simulator; // outlives the window
     int index = -1;
     std::unique_ptr<CLucorClient> window;

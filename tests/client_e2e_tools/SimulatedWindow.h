@@ -5,6 +5,7 @@
 // serial ones on pseudo-terminals linked into a folder of the test's own,
 // which is the only place the library and the terminal look for ports.
 #include "ClientLogSupport.h"
+#include "PrivateSerialFolder.h"
 #include "SearchAgain.h"
 #include "SimulatorSteps.h"
 #include "TimeBounds.h"
@@ -13,8 +14,6 @@
 #include "simulator/CSimulator.h"
 
 #include <lucor/LucorSDK.h>
-
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -32,9 +31,8 @@ class SimulatedWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(links.isValid());
-        qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
-        simulator.SetSerialLinkDir(links.path());
+        ASSERT_TRUE(links.IsValid());
+        simulator.SetSerialLinkDir(links.Path());
         window = std::make_unique<CLucorClient>();
         window->SetProgramFolder(BuiltProgramFolder());
         window->show();
@@ -45,7 +43,6 @@ protected:
     {
         window.reset(); // exits the library, which closes its connections
         simulator.Stop();
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
     int AddNetwork(const sim::ControllerConfig& config) { return AddNetworkController(simulator, config); }
@@ -136,7 +133,7 @@ protected:
         return lucor_ILucorAPI_GetOperationTimeout(static_cast<lucor_ILucorAPI*>(window->Api().Handle()));
     }
 
-    QTemporaryDir links;
+    CPrivateSerialFolder links;
     sim::CSimulator simulator;
     std::unique_ptr<CLucorClient> window;
 };

@@ -4,6 +4,7 @@
 // private network namespace.
 #include "CDatagramFlood.h"
 #include "ClientTestSupport.h"
+#include "PrivateSerialFolder.h"
 
 #include "tools/CUdpDlg.h"
 
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -54,9 +54,7 @@ class TerminalFlood : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // No serial port of the machine is listed.
-        ASSERT_TRUE(noPorts.isValid());
-        qputenv("LUCOR_SERIAL_DIR", noPorts.path().toLocal8Bit());
+        ASSERT_TRUE(noPorts.IsValid());
         ASSERT_TRUE(peer.bind(QHostAddress(QHostAddress::LocalHost), 0));
         terminal = std::make_unique<CUdpDlg>(nullptr, "127.0.0.1");
         terminal->show();
@@ -67,11 +65,7 @@ protected:
         ASSERT_TRUE(peer.waitForReadyRead(ScaledMs(3000)));
         terminalPort = peer.receiveDatagram().senderPort();
     }
-    void TearDown() override
-    {
-        terminal.reset();
-        qunsetenv("LUCOR_SERIAL_DIR");
-    }
+    void TearDown() override { terminal.reset(); }
 
     QTextDocument& View() const { return *terminal->m_received->document(); }
     QString LastLine() const { return View().lastBlock().text(); }
@@ -87,7 +81,8 @@ protected:
             10000);
     }
 
-    QTemporaryDir noPorts;
+    // No serial port of the machine is listed.
+    CPrivateSerialFolder noPorts;
     QUdpSocket peer;
     std::unique_ptr<CUdpDlg> terminal;
     quint16 terminalPort = 0;

@@ -3,6 +3,7 @@
 // program runs only inside a private network namespace.
 #include "FitChecks.h"
 #include "PagesFixture.h"
+#include "PrivateSerialFolder.h"
 
 #include "simulator/CSimulator.h"
 #include "tools/CUdpDlg.h"
@@ -25,13 +26,11 @@ class Terminal : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(links.isValid());
-        simulator.SetSerialLinkDir(links.path());
+        ASSERT_TRUE(links.IsValid());
+        simulator.SetSerialLinkDir(links.Path());
         network = simulator.AddNetworkController(sim::DefaultNetworkConfig(0));
         serial = simulator.AddSerialController(sim::DefaultSerialConfig(0));
         ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
-        // The terminal lists only the simulator's serial line.
-        qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
     }
 
     void Open(const QString& address)
@@ -67,7 +66,8 @@ protected:
             3000);
     }
 
-    QTemporaryDir links;
+    // The terminal lists only the simulator's serial line.
+    CPrivateSerialFolder links;
     CSimulator simulator;
     int network = -1;
     int serial = -1;
@@ -304,8 +304,7 @@ class TerminalFromWindow : public PagesTest
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(links.isValid());
-        qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
+        ASSERT_TRUE(links.IsValid());
         PagesTest::SetUp();
     }
 
@@ -328,7 +327,7 @@ protected:
         return address;
     }
 
-    QTemporaryDir links;
+    CPrivateSerialFolder links;
 };
 
 TEST_F(TerminalFromWindow, F3WithNothingSelectedSendsToEveryone)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST_F(SerialPortTest, PortsWithoutALineDoNotOpen)
         CSerialPort port(name, SERIAL_SETTINGS_9600_8N1);
         EXPECT_FALSE(port.Open(0.5)) << name.toStdString();
     }
-    QFile file(folder.path() + "/ttyUSB1");
+    QFile file(folder.Path() + "/ttyUSB1");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
     CSerialPort notATerminal("COM34", SERIAL_SETTINGS_9600_8N1);
@@ -382,7 +383,7 @@ TEST_F(SerialPortTest, AHungUpLineIsNoLongerOpen)
     EXPECT_LT(clock.elapsed(), ScaledMs(500)) << "not 50 attempts of 0.1 s";
 
     line.reset();
-    ASSERT_TRUE(QFile::remove(folder.filePath(NODE)));
+    ASSERT_TRUE(QFile::remove(folder.Path() + "/" + NODE));
     line = Line(NODE);
     ASSERT_TRUE(port.Open(0.5));
     EXPECT_TRUE(port.IsOpen());
@@ -411,11 +412,11 @@ TEST_F(SerialPortTest, EnumerationListsThePortsPresent)
     auto first = Line("ttyS0");
     auto third = Line("ttyS2");
     // Not character devices, or no line: never listed.
-    QFile file(folder.path() + "/ttyUSB5");
+    QFile file(folder.Path() + "/ttyUSB5");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.close();
-    QFile::link(folder.path() + "/missing", folder.path() + "/ttyACM0");
-    QDir(folder.path()).mkdir("ttyACM1");
+    QFile::link(folder.Path() + "/missing", folder.Path() + "/ttyACM0");
+    QDir(folder.Path()).mkdir("ttyACM1");
     // Beyond the map.
     auto unmapped = Line("ttyS32");
 

@@ -4,6 +4,7 @@
 // the private namespace (and on further addresses of its links), serial ones
 // on pseudo-terminals linked into a folder of the test's own, and the API
 // with its worker thread.
+#include "PrivateSerialFolder.h"
 #include "WorkerCall.h"
 #include "SimulatorSteps.h"
 #include "TimeBounds.h"
@@ -12,7 +13,6 @@
 #include "simulator/CSimulator.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,10 +43,8 @@ class DiscoveryFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ports.isValid());
-        // No search of a test may reach the machine's own serial ports.
-        qputenv("LUCOR_SERIAL_DIR", ports.path().toLocal8Bit());
-        simulator.SetSerialLinkDir(ports.path());
+        ASSERT_TRUE(ports.IsValid());
+        simulator.SetSerialLinkDir(ports.Path());
         lucor_InitLucorAPI();
         api = ApiObject();
         ASSERT_NE(api, nullptr);
@@ -56,7 +54,6 @@ protected:
     {
         simulator.Stop();
         lucor_ExitLucorAPI();
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
     int AddNetwork(const sim::ControllerConfig& config) { return AddNetworkController(simulator, config); }
@@ -98,7 +95,8 @@ protected:
         return count;
     }
 
-    QTemporaryDir ports;
+    // No search of a test may reach the machine's own serial ports.
+    CPrivateSerialFolder ports;
     CNetnsChanges links; // taken back after the simulator has gone
     sim::CSimulator simulator;
     CLucorAPI* api = nullptr;

@@ -185,7 +185,7 @@ TEST_F(DiscoveryTest, ControllersOnBothNetworksAndASerialLineAreListedAsTheyRepo
     AddSerial(otherVendor);
     // Identified, but the identification never ends with "V!".
     CScriptedPort unfinished(
-        ports.path(), "ttyACM0",
+        ports.Path(), "ttyACM0",
         {"VV#Norvake#NWLUX#2.0#1.3", "VI#02A0B1C2FFFF#F#C0A8640A#FFFFFF00", "VT#VANT-NWLU4#4#1#4", "VG#01"});
     ASSERT_TRUE(unfinished.IsValid());
     Start();
@@ -721,8 +721,8 @@ TEST_F(DiscoveryTest, SerialDevicesWithoutAnAddressLineKeepTheirObjectsAcrossSea
 {
     const QList<QByteArray> identification = {"VV#Norvake#NWLUX#2.0#1.3", "VN#Plain", "VT#VANT-NWLU4#4#1#4",
                                               "VL#5000#20000#5#48", "V!"};
-    CScriptedPort first(ports.path(), "ttyS0", identification);  // COM1
-    CScriptedPort second(ports.path(), "ttyS1", identification); // COM2
+    CScriptedPort first(ports.Path(), "ttyS0", identification);  // COM1
+    CScriptedPort second(ports.Path(), "ttyS1", identification); // COM2
     ASSERT_TRUE(first.IsValid() && second.IsValid());
     Start();
     ASSERT_TRUE(Find(CONNECTION_SERIAL, "NWLUX"));

@@ -3,12 +3,12 @@
 // slow down, and a controller a host took stays usable.
 #include "CForgingPeer.h"
 #include "MemoryUse.h"
+#include "PrivateSerialFolder.h"
 #include "TimeBounds.h"
 
 #include <lucor/LucorSDK.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -31,18 +31,13 @@ class ForgedRepliesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ports.isValid());
-        qputenv("LUCOR_SERIAL_DIR", ports.path().toLocal8Bit());
+        ASSERT_TRUE(ports.IsValid());
         lucor_InitLucorAPI();
         api = lucor_GetLucorAPI();
         ASSERT_NE(api, nullptr);
     }
 
-    void TearDown() override
-    {
-        lucor_ExitLucorAPI();
-        qunsetenv("LUCOR_SERIAL_DIR");
-    }
+    void TearDown() override { lucor_ExitLucorAPI(); }
 
     // One search; its duration.
     qint64 Search()
@@ -61,7 +56,7 @@ protected:
         return count;
     }
 
-    QTemporaryDir ports;
+    CPrivateSerialFolder ports;
     lucor_ILucorAPI* api = nullptr;
 };
 

@@ -20,7 +20,6 @@
 #include "model/IRangeValue.h"
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <functional>
@@ -122,8 +121,7 @@ protected:
     void SetUp() override
     {
         // A search must never reach the machine's own serial ports.
-        ASSERT_TRUE(ports.isValid());
-        qputenv("LUCOR_SERIAL_DIR", ports.path().toLocal8Bit());
+        ASSERT_TRUE(serialFolder.IsValid());
         SimulatedControllerTest::SetUp();
         ControllerConfig config = DefaultNetworkConfig(0);
         ControllerConfig twinConfig = DefaultNetworkConfig(1);
@@ -138,12 +136,6 @@ protected:
             ASSERT_TRUE(Transact(c, TRANSACTION_READ_ALL));
         }
         ASSERT_EQ(ModelSnapshot(*faulty), ModelSnapshot(*twin));
-    }
-
-    void TearDown() override
-    {
-        SimulatedControllerTest::TearDown();
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
     // Both devices move on from what the models hold, so that a read shows
@@ -250,7 +242,6 @@ protected:
         EXPECT_EQ(ModelSnapshot(*c), ModelSnapshot(*twin));
     }
 
-    QTemporaryDir ports;
     CLuControllerNWLUX* faulty = nullptr;
     CLuControllerNWLUX* twin = nullptr;
     QByteArray reply;

@@ -82,8 +82,7 @@ protected:
     void SetUp() override
     {
         SimulatedControllerTest::SetUp();
-        ASSERT_TRUE(serialFolder.isValid());
-        qputenv("LUCOR_SERIAL_DIR", serialFolder.path().toLocal8Bit());
+        ASSERT_TRUE(serialFolder.IsValid());
 
         // The sound device waits elsewhere until the flood is over.
         ControllerConfig config = Network() ? DefaultNetworkConfig(0) : DefaultSerialConfig(0);
@@ -102,7 +101,7 @@ protected:
         if (Network()) {
             ASSERT_TRUE(peer->Listen(kPeerAddress, kPort));
         } else {
-            line = std::make_unique<CPtyPair>(serialFolder.path(), kNodeName);
+            line = std::make_unique<CPtyPair>(serialFolder.Path(), kNodeName);
             ASSERT_TRUE(line->IsValid());
             peer->Serve(line->MasterFd());
         }
@@ -139,7 +138,7 @@ protected:
             simulator.SetConfig(0, config);
             ASSERT_TRUE(simulator.WaitUntil([&] { return simulator.Endpoint(0).listening; }, ScaledMs(2000)));
         } else {
-            const QString node = serialFolder.path() + "/" + kNodeName;
+            const QString node = serialFolder.Path() + "/" + kNodeName;
             ASSERT_TRUE(QFile::remove(node));
             ASSERT_TRUE(QFile::link(simulator.Endpoint(0).terminalPath, node));
         }

@@ -5,6 +5,7 @@
 // thread asleep rather than polling the bytes it already looked at; a device
 // that answers, at once or a try late, is found as promptly as ever.
 #include "CoreApplication.h"
+#include "PrivateSerialFolder.h"
 #include "TimeBounds.h"
 
 #include "api/CLucorAPI.h"
@@ -14,7 +15,6 @@
 
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -90,9 +90,8 @@ protected:
     void SetUp() override
     {
         test::EnsureCoreApplication();
-        ASSERT_TRUE(links.isValid());
-        qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
-        simulator.SetSerialLinkDir(links.path());
+        ASSERT_TRUE(links.IsValid());
+        simulator.SetSerialLinkDir(links.Path());
         const bool network = GetParam().kind == ControllerKind::Network;
         ControllerConfig config = network ? DefaultNetworkConfig(0) : DefaultSerialConfig(0);
         config.faults = FaultsOf(GetParam().device);
@@ -113,12 +112,11 @@ protected:
             connection->Close(1.0);
         connection.reset();
         simulator.Stop();
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
     bool Handshake() { return CLucorAPI::SendAndWait(kTries, kTryTime, connection.get(), "+\r", "+"); }
 
-    QTemporaryDir links;
+    test::CPrivateSerialFolder links;
     CSimulator simulator;
     std::unique_ptr<IConnection> connection;
 };

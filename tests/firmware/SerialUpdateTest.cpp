@@ -1,10 +1,10 @@
 // The update steps over a pseudo-terminal against a simulated serial
 // controller: the application at 9600 baud, its bootloader's hexadecimal
 // records at 115200 baud.
+#include "PrivateSerialFolder.h"
 #include "UpdateFixture.h"
 
 #include <QSet>
-#include <QTemporaryDir>
 
 using namespace lucor;
 using namespace lucor::sim;
@@ -18,22 +18,17 @@ protected:
     void SetUp() override
     {
         UpdateFixture::SetUp();
-        ASSERT_TRUE(links.isValid());
-        simulator.SetSerialLinkDir(links.path());
+        ASSERT_TRUE(links.IsValid());
+        simulator.SetSerialLinkDir(links.Path());
         ControllerConfig config = DefaultSerialConfig(0);
         config.bootloaderImageSize = program.size();
         config.restartMs = 300;
         ASSERT_EQ(simulator.AddSerialController(config), 0) << qPrintable(simulator.LastError());
         ASSERT_TRUE(simulator.Start());
-        qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
         updater->SetSerialPath(simulator.Endpoint(0).comName);
         updater->SetSerialNumber(config.mac);
     }
-    void TearDown() override
-    {
-        updater->CloseSerialConnection();
-        qunsetenv("LUCOR_SERIAL_DIR");
-    }
+    void TearDown() override { updater->CloseSerialConnection(); }
 
     void EnterAndErase()
     {
@@ -53,7 +48,7 @@ protected:
         return records;
     }
 
-    QTemporaryDir links;
+    CPrivateSerialFolder links;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // bootloader, over UDP (inside the private namespace) and over a
 // pseudo-terminal.
 #include "DialogFixture.h"
+#include "PrivateSerialFolder.h"
 
 #include "simulator/CSimulator.h"
 
@@ -345,25 +346,19 @@ protected:
     void SetUp() override
     {
         UpdateTest::SetUp();
-        ASSERT_TRUE(links.isValid());
-        simulator.SetSerialLinkDir(links.path());
+        ASSERT_TRUE(links.IsValid());
+        simulator.SetSerialLinkDir(links.Path());
         ControllerConfig config = sim::DefaultSerialConfig(0);
         config.bootloaderImageSize = file.program.size();
         config.restartMs = 300;
         ASSERT_EQ(simulator.AddSerialController(config), 0) << qPrintable(simulator.LastError());
         ASSERT_TRUE(simulator.Start());
-        qputenv("LUCOR_SERIAL_DIR", links.path().toLocal8Bit());
         controller.State().connectionType = 1;
         controller.State().connectionParams = {simulator.Endpoint(0).comName.toStdString()};
         controller.Update().serialNumber = config.mac.toStdString();
     }
-    void TearDown() override
-    {
-        UpdateTest::TearDown();
-        qunsetenv("LUCOR_SERIAL_DIR");
-    }
 
-    QTemporaryDir links;
+    CPrivateSerialFolder links;
 };
 
 TEST_F(DialogSerialUpdate, ProgramsTheControllerAndSaysItsEepromIsNotWritten)

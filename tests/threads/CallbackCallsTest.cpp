@@ -6,6 +6,7 @@
 // each step has a bounded wait that ends the program instead of hanging.
 // Runs inside the private network namespace.
 #include "BroadcastSamples.h"
+#include "PrivateSerialFolder.h"
 #include "SearchAgain.h"
 #include "TimeBounds.h"
 
@@ -14,7 +15,6 @@
 #include <lucor/LucorSDK.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -90,8 +90,7 @@ class CallbackCallsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ports.isValid());
-        qputenv("LUCOR_SERIAL_DIR", ports.path().toLocal8Bit());
+        ASSERT_TRUE(ports.IsValid());
         ASSERT_EQ(simulator.AddNetworkController(DefaultNetworkConfig(0)), 0) << qPrintable(simulator.LastError());
         ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
         g_hostGoesOn = false;
@@ -118,7 +117,6 @@ protected:
             WithinBound("the host's exit", [] { lucor_ExitLucorAPI(); });
         g_onConnected = nullptr;
         simulator.Stop();
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
     // The host thread: Connect, whose message fires the callback, and at once
@@ -136,7 +134,7 @@ protected:
         });
     }
 
-    QTemporaryDir ports;
+    CPrivateSerialFolder ports;
     CSimulator simulator;
     lucor_ILucorAPI* api = nullptr;
     lucor_ILuController* controller = nullptr;

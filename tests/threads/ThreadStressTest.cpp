@@ -5,6 +5,7 @@
 // further threads read the shared parts of the API. Then an exit while a
 // transaction is pending. Built with the thread sanitizer by scripts/test.
 // Runs inside the private network namespace.
+#include "PrivateSerialFolder.h"
 #include "SearchAgain.h"
 #include "TimeBounds.h"
 #include "simulator/CSimulator.h"
@@ -12,7 +13,6 @@
 #include <lucor/LucorSDK.h>
 
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include <vector>
 
 using namespace lucor::sim;
+using lucor::test::CPrivateSerialFolder;
 using lucor::test::ScaledMs;
 using lucor::test::ScaledMsBelow;
 using lucor::test::SearchUntilListed;
@@ -61,8 +62,7 @@ class ThreadStressTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ports.isValid());
-        qputenv("LUCOR_SERIAL_DIR", ports.path().toLocal8Bit());
+        ASSERT_TRUE(ports.IsValid());
         for (int n = 0; n < kControllers; ++n)
             ASSERT_EQ(simulator.AddNetworkController(DefaultNetworkConfig(n)), n) << qPrintable(simulator.LastError());
         ASSERT_TRUE(simulator.Start()) << qPrintable(simulator.LastError());
@@ -79,7 +79,6 @@ protected:
             lucor_ExitLucorAPI();
         }
         simulator.Stop();
-        qunsetenv("LUCOR_SERIAL_DIR");
     }
 
     // The controllers as a search lists them, in the simulator's order; the
@@ -117,7 +116,7 @@ protected:
         return found;
     }
 
-    QTemporaryDir ports;
+    CPrivateSerialFolder ports;
     CSimulator simulator;
     lucor_ILucorAPI* api = nullptr;
 };

@@ -34,6 +34,7 @@ std::vector<std::string> CMessageLog::TakeTexts(const std::string& source)
 
 void SimulatedControllerTest::SetUp()
 {
+    ASSERT_TRUE(serialFolder.IsValid());
     lucor_InitLucorAPI();
     api = ApiObject();
     ASSERT_NE(api, nullptr);
@@ -45,14 +46,12 @@ void SimulatedControllerTest::TearDown()
     api->UnregisterCallback(&messages);
     lucor_ExitLucorAPI(); // deletes the controllers and their connections
     simulator.Stop();
-    qunsetenv("LUCOR_SERIAL_DIR");
 }
 
 void SimulatedControllerTest::LinkSerialPorts()
 {
-    ASSERT_TRUE(serialFolder.isValid());
-    qputenv("LUCOR_SERIAL_DIR", serialFolder.path().toLocal8Bit());
-    simulator.SetSerialLinkDir(serialFolder.path());
+    ASSERT_TRUE(serialFolder.IsValid());
+    simulator.SetSerialLinkDir(serialFolder.Path());
 }
 
 CLuControllerNWLUX* SimulatedControllerTest::AddController(int index, const MakeController& make)

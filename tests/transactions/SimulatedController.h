@@ -2,6 +2,7 @@
 
 // A controller of the API object's list in front of a simulated one, made
 // the way the discovery makes it, and driven as a host drives it.
+#include "PrivateSerialFolder.h"
 #include "WorkerCall.h"
 
 #include "api/ICallbackEvent.h"
@@ -11,7 +12,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,8 @@ protected:
                                            const std::function<void(sim::ControllerConfig&)>& adjust = {},
                                            const MakeController& make = MakeController());
 
-    // Serial controllers added from now on get their links in a folder of
-    // this test, which LUCOR_SERIAL_DIR points the library at.
+    // Serial controllers added from now on get their links in the test's
+    // serial folder, the only one the library looks in.
     void LinkSerialPorts();
 
     // Begin and wait, as the program's Read and Send do.
@@ -71,7 +71,8 @@ protected:
     // The lines the simulated controller received since the last call.
     QList<QByteArray> TakeLines(int index);
 
-    QTemporaryDir serialFolder;
+    // No port listing of a test reaches the machine's own serial ports.
+    CPrivateSerialFolder serialFolder;
     sim::CSimulator simulator;
     CLucorAPI* api = nullptr;
     CMessageLog messages;
