@@ -23,11 +23,12 @@ constexpr int kSerialTries = 3;
 constexpr long kAnswerPauseMs = 100;
 constexpr double kAnswerWaitSeconds = 1.0;
 // Datagrams shown in one turn of the event loop; a flood waits for the next
-// turn, so that the window still repaints and takes input meanwhile. The
-// socket signals again in that turn for what is left, as long as each signal
-// is followed by a read: a call of our own that found the socket already
-// emptied would leave it silent.
+// turn, so that the window still repaints and takes input meanwhile.
 constexpr int kDatagramsPerTurn = 128;
+// A part of the socket whose signal came after another turn had taken its
+// datagrams says nothing of the next ones until it is read again; they wait
+// for this check at most.
+constexpr int kWaitingCheckMs = 100;
 
 QByteArray MessageBytes(const QTextEdit* message)
 {
@@ -43,12 +44,14 @@ CUdpDlg::CUdpDlg(QWidget* parent, const QString& address, Qt::WindowFlags flags)
     connect(m_clearRecievedWindow, &QPushButton::clicked, this, &CUdpDlg::OnClearWindow);
     connect(m_sendtoSerial, &QPushButton::clicked, this, &CUdpDlg::OnSendToSerial);
     connect(&m_socket, &QUdpSocket::readyRead, this, &CUdpDlg::OnReceived);
+    connect(&m_waitingCheck, &QTimer::timeout, this, &CUdpDlg::OnWaitingCheck);
 
     // The view is a log that a flood keeps filling: no undo history of it.
     m_received->setUndoRedoEnabled(false);
     m_address->setText(address);
     m_port->setText(QString::number(kControllerPort));
     m_socket.bind(0);
+    m_waitingCheck.start(kWaitingCheckMs);
 
     for (const QString& name : CSerialPort::EnumeratePorts()) {
         m_portList->addItem(name);
@@ -64,6 +67,7 @@ CUdpDlg::~CUdpDlg()
     m_clearRecievedWindow->disconnect(this);
     m_sendtoSerial->disconnect(this);
     m_socket.disconnect(this);
+    m_waitingCheck.stop();
     m_serialPorts.clear();
 }
 
@@ -106,6 +110,24 @@ void CUdpDlg::OnReceived()
         batch.endEditBlock();
     }
     DropOldestReceived();
+    // The socket is several, and each part signals once until it is read. A
+    // turn that ends at its most on one part may leave the rest at another
+    // that has signalled already and stays silent: what is left gets a turn
+    // of its own, after the events waiting now. Empty datagrams count too, so
+    // the check is one that drops none.
+    if (!m_turnQueued && m_socket.WaitForReadable(0)) {
+        m_turnQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_turnQueued = false;
+            OnReceived();
+        });
+    }
+}
+
+void CUdpDlg::OnWaitingCheck()
+{
+    if (m_socket.WaitForReadable(0))
+        OnReceived();
 }
 
 void CUdpDlg::OnClearWindow()

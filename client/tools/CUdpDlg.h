@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <utility>
@@ -33,6 +34,8 @@ public slots:
     void OnReceived();
     void OnClearWindow();
     void OnSendToSerial();
+    // A turn for what waits at a socket that no longer signals.
+    void OnWaitingCheck();
 
 private:
     // The serial line's answer to one command, or false after every try.
@@ -42,6 +45,9 @@ private:
     void DropOldestReceived();
 
     CUdpSocket m_socket;
+    // A turn of our own is queued: at most one at a time.
+    bool m_turnQueued = false;
+    QTimer m_waitingCheck;
     // The ports present when the dialog was built, each closed between sends.
     std::vector<std::pair<std::unique_ptr<IConnection>, QString>> m_serialPorts;
 };

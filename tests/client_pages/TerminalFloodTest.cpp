@@ -8,8 +8,10 @@
 
 #include "tools/CUdpDlg.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QMouseEvent>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -19,10 +21,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 namespace lucor::test {
 namespace {
@@ -190,6 +199,174 @@ TEST_F(TerminalFlood, AFloodLeavesTheWindowAnsweringAndTheViewInOrderAndBounded)
     }
     EXPECT_GT(datagrams, 0);
 }
+
+// One socket of the terminal: its descriptor and where a peer reaches it.
+struct TerminalSocket
+{
+    int descriptor = -1;
+    QHostAddress address;
+    quint16 port = 0;
+};
+
+// The descriptor of this process's UDP socket bound to the address and
+// port (any port when 0); -1 when there is none.
+int BoundUdpDescriptor(const QHostAddress& address, quint16 port)
+{
+    for (const QString& entry : QDir("/proc/self/fd").entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const int fd = entry.toInt();
+        int type = 0;
+        socklen_t size = sizeof type;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_DGRAM)
+            continue;
+        sockaddr_in own{};
+        size = sizeof own;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) != 0 || own.sin_family != AF_INET)
+            continue;
+        if (QHostAddress(ntohl(own.sin_addr.s_addr)) == address && (port == 0 || ntohs(own.sin_port) == port))
+            return fd;
+    }
+    return -1;
+}
+
+quint16 PortOf(int descriptor)
+{
+    sockaddr_in own{};
+    socklen_t size = sizeof own;
+    getsockname(descriptor, reinterpret_cast<sockaddr*>(&own), &size);
+    return ntohs(own.sin_port);
+}
+
+// Datagrams waiting at a descriptor, taken from it.
+int TakeWaiting(int descriptor)
+{
+    int taken = 0;
+    char byte = 0;
+    while (recv(descriptor, &byte, sizeof byte, MSG_DONTWAIT) >= 0)
+        ++taken;
+    return taken;
+}
+
+// Datagrams waiting at each of the terminal's sockets when its event loop
+// next runs: its own socket, then one per local address in the order it
+// reads them.
+struct WaitingCase
+{
+    const char* name;
+    std::vector<int> counts;
+};
+
+void PrintTo(const WaitingCase& waiting, std::ostream* out)
+{
+    *out << waiting.name;
+}
+
+class TerminalSockets : public TerminalFlood, public ::testing::WithParamInterface<WaitingCase>
+{
+protected:
+    // The terminal's own socket takes what comes to its port on loopback;
+    // each per-address socket is bound to its address and a free port, in
+    // the order of the system's interfaces.
+    void FindSockets()
+    {
+        TerminalSocket own{BoundUdpDescriptor(QHostAddress(QHostAddress::AnyIPv4), terminalPort),
+                           QHostAddress(QHostAddress::LocalHost), terminalPort};
+        ASSERT_GE(own.descriptor, 0) << "the terminal's own socket is not bound to the any-address";
+        sockets.push_back(own);
+        for (const QNetworkInterface& networkInterface : QNetworkInterface::allInterfaces()) {
+            for (const QNetworkAddressEntry& entry : networkInterface.addressEntries()) {
+                const QHostAddress address = entry.ip();
+                if (address == QHostAddress::LocalHost || address.protocol() != QAbstractSocket::IPv4Protocol)
+                    continue;
+                const int descriptor = BoundUdpDescriptor(address, 0);
+                ASSERT_GE(descriptor, 0) << "no socket of the terminal at " << address.toString().toStdString();
+                sockets.push_back(TerminalSocket{descriptor, address, PortOf(descriptor)});
+            }
+        }
+        // Room for every datagram of a case, so that none is dropped on the way.
+        const int buffer = 1 << 20;
+        for (const TerminalSocket& socket : sockets)
+            ASSERT_EQ(setsockopt(socket.descriptor, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
+    }
+
+    std::vector<TerminalSocket> sockets;
+};
+
+// However many wait at which of its sockets, each is shown once, in the
+// order it was sent there, even when a turn ends at its most with one
+// socket emptied and the rest waiting at another that has already signalled;
+// and every socket is heard afterwards.
+TEST_P(TerminalSockets, EveryWaitingDatagramIsShownOnceInOrder)
+{
+    const std::vector<int>& counts = GetParam().counts;
+    ASSERT_NO_FATAL_FAILURE(FindSockets());
+    ASSERT_GE(sockets.size(), counts.size()) << "the namespace has too few local addresses";
+
+    // All of them before the terminal's event loop runs again.
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+    int total = 0;
+    for (size_t s = 0; s < counts.size(); ++s) {
+        for (int n = 0; n < counts[s]; ++n) {
+            const QByteArray bytes = "s" + QByteArray::number(int(s)) + ":" + QByteArray::number(n);
+            ASSERT_EQ(sender.writeDatagram(bytes, sockets[s].address, sockets[s].port), bytes.size());
+        }
+        total += counts[s];
+    }
+
+    const QRegularExpression numbered(QStringLiteral("^s(\\d+):(\\d+)$"));
+    std::vector<std::vector<int>> shown(counts.size());
+    const auto collect = [&] {
+        for (std::vector<int>& numbers : shown)
+            numbers.clear();
+        int all = 0;
+        for (QTextBlock block = View().firstBlock(); block.isValid(); block = block.next()) {
+            const QRegularExpressionMatch match = numbered.match(block.text());
+            if (!match.hasMatch())
+                continue;
+            const size_t s = match.captured(1).toUInt();
+            if (s < shown.size())
+                shown[s].push_back(match.captured(2).toInt());
+            ++all;
+        }
+        return all;
+    };
+    const bool allShown = WaitUntil([&] { return collect() >= total; }, 3000);
+    collect();
+    for (size_t s = 0; s < counts.size(); ++s) {
+        // What the socket received: what was shown and what still waits there.
+        const int waiting = TakeWaiting(sockets[s].descriptor);
+        const std::string where = "socket " + std::to_string(s) + " at " + sockets[s].address.toString().toStdString();
+        EXPECT_EQ(int(shown[s].size()) + waiting, counts[s]) << where << ": not all arrived";
+        EXPECT_EQ(int(shown[s].size()), counts[s]) << where << ": " << waiting << " still waiting unshown";
+        for (size_t k = 0; k < shown[s].size(); ++k) {
+            EXPECT_EQ(shown[s][k], int(k)) << where;
+            if (shown[s][k] != int(k))
+                break;
+        }
+    }
+    ASSERT_TRUE(allShown);
+
+    // Each socket is still heard afterwards, alone: also one whose signal
+    // came after another turn had taken its datagrams.
+    for (size_t s = 0; s < sockets.size(); ++s) {
+        const QByteArray probe = "probe " + QByteArray::number(int(s));
+        ASSERT_EQ(sender.writeDatagram(probe, sockets[s].address, sockets[s].port), probe.size());
+        EXPECT_TRUE(WaitUntil([&] { return LastLine() == QString::fromLatin1(probe); }, 3000))
+            << "socket " << s << " at " << sockets[s].address.toString().toStdString() << " no longer heard";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Waiting, TerminalSockets,
+    ::testing::Values(WaitingCase{"TwoTurnsAtTheOwnOneBehindTheFirstAddress", {256, 5}},
+                      WaitingCase{"TwoTurnsAtTheOwnOneBehindBothAddresses", {256, 5, 5}},
+                      WaitingCase{"TwoTurnsAtTheFirstAddressOneBehindTheSecond", {0, 256, 5}},
+                      WaitingCase{"OneTurnEachAtTwoAndSomeAtTheThird", {128, 128, 3}},
+                      WaitingCase{"OneTurnAtTheOwnSomeBehind", {128, 5}},
+                      WaitingCase{"AFewAtTheOwnTwoTurnsBehind", {5, 256}},
+                      WaitingCase{"AFewAtTheFirstAddressOnly", {0, 3}},
+                      WaitingCase{"AFewAtEach", {5, 3, 3}}),
+    [](const ::testing::TestParamInfo<WaitingCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace lucor::test
