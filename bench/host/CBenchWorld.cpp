@@ -94,6 +94,11 @@ CBenchWorld* WorldFor(benchmark::State& state, int controllers)
     }
 }
 
+void OneSearchAnIteration(benchmark::internal::Benchmark* run)
+{
+    run->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
+}
+
 void EndWorld()
 {
     g_world.reset();

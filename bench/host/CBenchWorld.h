@@ -57,6 +57,10 @@ CBenchWorld* WorldFor(benchmark::State& state, int controllers);
 // Ends the world, so that a benchmark can start a simulator of its own.
 void EndWorld();
 
+// How a benchmark of whole searches runs: one search an iteration, timed by
+// the benchmark, in seconds, five repetitions (a search takes most of one).
+void OneSearchAnIteration(benchmark::internal::Benchmark* run);
+
 // Begin and wait, as a host does when it waits for the result.
 bool Transact(lucor_ILuController* controller, int type);
 

@@ -55,10 +55,7 @@ BENCHMARK(BM_Search)
     ->Arg(1)
     ->Arg(16)
     ->Arg(64)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Apply(OneSearchAnIteration);
 
 void BM_SearchBurst(benchmark::State& state)
 {
@@ -67,10 +64,7 @@ void BM_SearchBurst(benchmark::State& state)
 BENCHMARK(BM_SearchBurst)
     ->Arg(256)
     ->Arg(500)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Apply(OneSearchAnIteration);
 
 } // namespace
 

@@ -92,7 +92,7 @@ void BM_SerialSearch(benchmark::State& state)
         state.SetIterationTime(SearchSeconds(simulator, ports, 1));
     simulator.Stop();
 }
-BENCHMARK(BM_SerialSearch)->Args({QUIET, 1})->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SerialSearch)->Args({QUIET, 1})->Apply(OneSearchAnIteration);
 
 // Arguments: the kind of port, how many such ports, and the kind of the
 // reference's ports (as many).
@@ -120,10 +120,7 @@ BENCHMARK(BM_SerialSearchToReference)
     ->Args({UNFINISHED_LINE, 1, QUIET})
     ->Args({ANSWERS_THEN_NOISE, 1, ANSWERS_THEN_QUIET})
     ->Args({NOISE_4000, 3, QUIET})
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+    ->Apply(OneSearchAnIteration);
 
 } // namespace
 
