@@ -10,46 +10,23 @@
 
 namespace lucor {
 
+namespace {
+
 // Guards the store and its list of sets. A thread's end handler may still
 // run after the host saw the thread finish (its finished signal comes first),
 // even while the library unloads: so the lock must outlive the store, and
 // taking it must stay valid during unload.
-namespace {
 std::mutex g_storeMutex;
 static_assert(std::is_trivially_destructible_v<std::mutex>, "the store's lock must outlive unloading");
-} // namespace
-
-// Makes and frees the store as the library loads and unloads.
-struct CThreadResultsStore
-{
-    static void Build()
-    {
-        auto* results = new CThreadResults;
-        std::lock_guard<std::mutex> lock(g_storeMutex);
-        CThreadResults::s_instance = results;
-    }
-
-    static void Free()
-    {
-        CThreadResults* results = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(g_storeMutex);
-            std::swap(results, CThreadResults::s_instance);
-        }
-        delete results;
-    }
-};
-
-namespace {
 
 LUCOR_ON_LIBRARY_LOAD(BuildResultStore)
 {
-    CThreadResultsStore::Build();
+    CThreadResults::BuildInstance();
 }
 
 LUCOR_ON_LIBRARY_UNLOAD(FreeResultStore)
 {
-    CThreadResultsStore::Free();
+    CThreadResults::FreeInstance();
 }
 
 // Used only when the thread key could not be made: one shared set, so the
@@ -73,6 +50,23 @@ CThreadResults::~CThreadResults()
     delete m_slot;
     for (CResultSet* set : m_sets)
         delete set;
+}
+
+void CThreadResults::BuildInstance()
+{
+    auto* results = new CThreadResults;
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    s_instance = results;
+}
+
+void CThreadResults::FreeInstance()
+{
+    CThreadResults* results = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_storeMutex);
+        std::swap(results, s_instance);
+    }
+    delete results;
 }
 
 size_t CThreadResults::SetCount()

@@ -102,6 +102,9 @@ public:
     // The library's store, made when the library loads (inline: every getter
     // that returns a text or an array asks for it).
     static CThreadResults& Instance() { return *s_instance; }
+    // For the library's load and unload only.
+    static void BuildInstance();
+    static void FreeInstance();
 
     // Result sets that exist now, one per thread that has one.
     size_t SetCount();
@@ -111,7 +114,6 @@ private:
     // Called on a thread that ends with a set.
     static void ReleaseThreadSet(void* set);
 
-    friend struct CThreadResultsStore;
     inline static CThreadResults* s_instance = nullptr;
     inline static thread_local CResultSet* t_threadSet = nullptr;
     CThreadSlot* m_slot;
